@@ -1,0 +1,10 @@
+#pragma once
+// The result screen: who won, the credits, and one key read.
+
+#include "flow/game.h"
+
+namespace qv {
+
+void ShowResult(Game& game);
+
+}  // namespace qv

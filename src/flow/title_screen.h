@@ -1,0 +1,10 @@
+#pragma once
+// The title screen: composed once, shown, and left when Space is down.
+
+#include "flow/game.h"
+
+namespace qv {
+
+void ShowTitle(Game& game);
+
+}  // namespace qv

@@ -1,0 +1,88 @@
+#pragma once
+// A host without a display: a virtual clock that moves only while the program
+// waits, a list of timed input events, and records of what the program did.
+// A run is a pure function of the start time and the events.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/host.h"
+#include "platform/machine.h"
+
+namespace qv {
+
+struct ScriptEvent {
+    enum class Kind { KeyDown, KeyUp, Byte, Close };
+    MachineTime When = 0;
+    Kind Type = Kind::KeyDown;
+    PcKey Key{};
+    std::uint8_t Byte = 0;
+};
+
+struct PortWrite {
+    MachineTime When;
+    std::uint16_t Port;
+    std::uint8_t Value;
+};
+
+struct VisibleFrame {
+    MachineTime When;
+    std::uint8_t Mode;
+    VideoMemory Screen;
+    DacColours Dac;
+};
+
+// Exit code of a run stopped by its time limit.
+inline constexpr int ExitTimeLimit = 124;
+
+class ScriptedHost : public Host {
+public:
+    explicit ScriptedHost(std::vector<ScriptEvent> events = {}) : Events(std::move(events)) {}
+
+    // Events must be added in order of time.
+    void Add(ScriptEvent event) { Events.push_back(event); }
+    void KeyDownAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyDown, key, 0}); }
+    void KeyUpAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyUp, key, 0}); }
+    void ByteAt(MachineTime when, std::uint8_t byte) { Add({when, ScriptEvent::Kind::Byte, {}, byte}); }
+    void CloseAt(MachineTime when) { Add({when, ScriptEvent::Kind::Close, {}, 0}); }
+    // Presses and releases a key.
+    void TapAt(MachineTime when, PcKey key, MachineTime held = Milliseconds(50)) {
+        KeyDownAt(when, key);
+        KeyUpAt(when + held, key);
+    }
+
+    // The run ends with ExitTimeLimit when the clock reaches this time.
+    void StopAt(MachineTime when) { Limit = when; }
+    // Keep a copy of every visible frame (64 KB each).
+    bool RecordFrames = false;
+    // Called whenever a frame becomes visible.
+    std::function<void(const Machine&, MachineTime)> OnShow;
+
+    MachineTime Now() override { return Clock; }
+    void WaitUntil(Machine& machine, MachineTime deadline) override;
+    void Poll(Machine& machine) override { Deliver(machine); }
+    void Show(const Machine& machine) override;
+    void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override {
+        Ports.push_back({when, port, value});
+    }
+
+    const std::vector<PortWrite>& PortLog() const { return Ports; }
+    const std::vector<VisibleFrame>& Frames() const { return Recorded; }
+    std::uint64_t FramesShown() const { return ShownCount; }
+    bool EventsLeft() const { return NextEvent < Events.size(); }
+
+private:
+    void Deliver(Machine& machine);
+
+    std::vector<ScriptEvent> Events;
+    std::size_t NextEvent = 0;
+    MachineTime Clock = 0;
+    std::optional<MachineTime> Limit;
+    std::vector<PortWrite> Ports;
+    std::vector<VisibleFrame> Recorded;
+    std::uint64_t ShownCount = 0;
+};
+
+}  // namespace qv
