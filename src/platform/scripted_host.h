@@ -53,6 +53,9 @@ public:
         KeyUpAt(when + held, key);
     }
 
+    // Time passing while the program computes, for tests that need an
+    // interrupt to fall due in the middle of a step.
+    void AdvanceClock(MachineTime to) { Clock = to > Clock ? to : Clock; }
     // The run ends with ExitTimeLimit when the clock reaches this time.
     void StopAt(MachineTime when) { Limit = when; }
     // Keep a copy of every visible frame (64 KB each).

@@ -1,0 +1,118 @@
+// Whole runs of the program on the scripted machine: start-up, play, the
+// result screen's key reads and shutdown.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "input/game_tick.h"
+#include "support/game_run.h"
+
+namespace qv {
+namespace {
+
+using test::GameRun;
+
+bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t at, std::vector<std::uint8_t> expected) {
+    return bytes.size() >= at + expected.size() &&
+           std::equal(expected.begin(), expected.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+TEST(ProgramRunTest, EscEndsPlayAndShutdownRestoresTheMachine) {
+    GameRun run;
+    run.Host.TapAt(Milliseconds(200), Keys::Space);
+    run.Host.TapAt(Milliseconds(1000), Keys::Esc);
+    run.Host.TapAt(Milliseconds(2000), Keys::A);
+    run.Host.TapAt(Milliseconds(3000), Keys::A);
+    EXPECT_EQ(run.Run(), 0);
+
+    // Timer: the game's rate at start-up, the standard rate at shutdown.
+    const auto timer = run.TimerWrites();
+    ASSERT_EQ(timer.size(), 6u);
+    EXPECT_TRUE(StartsWith(timer, 0, {0x36, 0x2A, 0x85}));
+    EXPECT_TRUE(StartsWith(timer, 3, {0x36, 0x00, 0x00}));
+    EXPECT_EQ(run.Pc.TimerDivisor(), 0);
+    EXPECT_EQ(run.Pc.VideoMode(), TextMode);
+    EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());
+    EXPECT_EQ(run.Pc.GetVector(KeyboardVector), run.Pc.BiosKeyboardHandler());
+    EXPECT_EQ(run.Pc.BlocksInUse(), 0u);
+    EXPECT_TRUE(run.Pc.TextScreenCleared());
+    // Esc's own keystroke satisfied the result screen's read; the first A
+    // press the second read.
+    EXPECT_GE(run.Pc.Now(), Milliseconds(2000));
+    EXPECT_LT(run.Pc.Now(), Milliseconds(2100));
+}
+
+TEST(ProgramRunTest, PlayPresentsOnceARefreshAndTicksAtTheGameRate) {
+    GameRun run;
+    std::uint64_t framesInWindow = 0;
+    run.Host.OnShow = [&](const Machine& pc, MachineTime when) {
+        if (pc.VideoMode() == GraphicsMode && when >= Seconds(1) && when < Seconds(11)) ++framesInWindow;
+    };
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    run.Host.KeyDownAt(Seconds(11), Keys::Esc);
+    run.Host.KeyDownAt(Seconds(12), Keys::Up);  // both reads at once
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GE(framesInWindow, 700u);
+    EXPECT_LE(framesInWindow, 701u);
+    // The game's tick ran from its installation at time 0 to shutdown.
+    const double seconds = static_cast<double>(run.Pc.Now()) / 1e9;
+    EXPECT_NEAR(static_cast<double>(run.Pc.InterruptsServed(TimerVector)) / seconds, 35.0009, 0.05);
+}
+
+struct EndCase {
+    const char* Name;
+    PcKey Key;
+    MachineTime SecondPress;  // 0: one press ends both reads
+};
+
+TEST(ProgramRunTest, ResultScreenReadsArrowKeysAsTwoCharacters) {
+    const EndCase cases[] = {
+        {"arrow key", Keys::Up, 0},
+        {"letter", Keys::A, Milliseconds(4000)},
+    };
+    for (const EndCase& c : cases) {
+        GameRun run;
+        run.Host.TapAt(Milliseconds(100), Keys::Space);
+        // Esc ends play; the Shift pressed after it empties the type-ahead
+        // buffer, so no keystroke waits when the result screen reads.
+        run.Host.KeyDownAt(Milliseconds(1000), Keys::Esc);
+        run.Host.KeyDownAt(Milliseconds(1001), PcKey{0x2A});
+        run.Host.KeyUpAt(Milliseconds(1500), Keys::Esc);
+        run.Host.KeyUpAt(Milliseconds(1500), PcKey{0x2A});
+        run.Host.TapAt(Milliseconds(3000), c.Key);
+        if (c.SecondPress != 0) run.Host.TapAt(c.SecondPress, c.Key);
+        MachineTime textModeAt = -1;
+        run.Host.OnShow = [&](const Machine& pc, MachineTime when) {
+            if (pc.VideoMode() == TextMode && textModeAt < 0) textModeAt = when;
+        };
+        EXPECT_EQ(run.Run(), 0) << c.Name;
+        EXPECT_EQ(textModeAt, c.SecondPress != 0 ? c.SecondPress : Milliseconds(3000)) << c.Name;
+    }
+}
+
+TEST(ProgramRunTest, TooLittleMemoryEndsWith203BeforeTheTimerOrAVectorIsTouched) {
+    GameRun run(MachineSettings{.MemoryBudget = 150'000});
+    EXPECT_EQ(run.Run(), ExitOutOfMemory);
+    EXPECT_TRUE(run.TimerWrites().empty());
+    EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());
+    EXPECT_EQ(run.Pc.GetVector(KeyboardVector), run.Pc.BiosKeyboardHandler());
+    EXPECT_EQ(run.Pc.VideoMode(), TextMode);  // the report is readable
+}
+
+TEST(ProgramRunTest, ClosingTheWindowRestoresTheMachine) {
+    for (const MachineTime closeAt : {Milliseconds(500), Milliseconds(1500), Milliseconds(3500)}) {
+        GameRun run;
+        run.Host.TapAt(Milliseconds(1000), Keys::Space);
+        run.Host.TapAt(Milliseconds(2000), Keys::Esc);
+        run.Host.CloseAt(closeAt);
+        EXPECT_EQ(run.Run(), 0);
+        EXPECT_EQ(run.Pc.TimerDivisor(), 0) << closeAt;
+        EXPECT_EQ(run.Pc.VideoMode(), TextMode) << closeAt;
+        EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler()) << closeAt;
+        EXPECT_EQ(run.Pc.GetVector(KeyboardVector), run.Pc.BiosKeyboardHandler()) << closeAt;
+    }
+}
+
+}  // namespace
+}  // namespace qv
