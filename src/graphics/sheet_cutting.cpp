@@ -1,0 +1,71 @@
+#include "graphics/sheet_cutting.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "flow/game_state.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::ptrdiff_t SheetStride = 320;
+constexpr std::size_t CarFramesPerRow = 12;
+constexpr std::ptrdiff_t LetterBandOffset = 101 * SheetStride;
+// Digit codes are counted from '0' at row 110, the blank row just above the
+// digit band, so digits come out one pixel lower than letters.
+constexpr std::ptrdiff_t DigitBandOffset = 110 * SheetStride;
+
+// The bytes of [offset, offset + width) that lie inside `area`; none when the
+// range starts outside it.
+template <typename Byte>
+std::span<Byte> Clamped(std::span<Byte> area, std::ptrdiff_t offset, std::size_t width) {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= area.size()) return {};
+    const auto start = static_cast<std::size_t>(offset);
+    return area.subspan(start, std::min(width, area.size() - start));
+}
+
+// Copies a width x height block whose top-left byte is at `start` in the
+// sheet into `destination`, one machine copy per row so that interrupts may
+// fall between the rows.
+void CutBlock(Machine& pc, std::span<const std::uint8_t> sheet, std::ptrdiff_t start, std::size_t width,
+              std::size_t height, std::span<std::uint8_t> destination) {
+    for (std::size_t r = 0; r < height; ++r) {
+        const auto rowStart = start + static_cast<std::ptrdiff_t>(r) * SheetStride;
+        const auto source = Clamped(sheet, rowStart, width);
+        const auto target = Clamped(destination, static_cast<std::ptrdiff_t>(r * width), width);
+        // Only a short sheet or buffer leaves a row with nothing to copy.
+        if (!source.empty() && !target.empty()) pc.CopyBytes(source, target);
+    }
+}
+
+}  // namespace
+
+void CutCarFrame(Machine& pc, std::span<const std::uint8_t> sheet, std::uint8_t frame,
+                 std::span<std::uint8_t> destination) {
+    // Frames 0 to 11 fill the top band, 12 to 23 the one below it.
+    const bool lowerBand = frame >= CarFramesPerRow;
+    const std::size_t top = lowerBand ? CarFrameSide : 0;
+    const std::size_t left = (lowerBand ? frame - CarFramesPerRow : frame) * CarFrameSide;
+    CutBlock(pc, sheet, static_cast<std::ptrdiff_t>(top * SheetStride + left), CarFrameSide, CarFrameSide,
+             destination);
+}
+
+void CutItemFrame(Machine& pc, std::span<const std::uint8_t> sheet, std::uint8_t kind,
+                  std::span<std::uint8_t> itemFrame) {
+    const std::size_t left = std::size_t{kind} * ItemFrameSide;
+    CutBlock(pc, sheet, static_cast<std::ptrdiff_t>(ItemBandTop * SheetStride + left), ItemFrameSide,
+             ItemFrameSide, itemFrame);
+}
+
+void CutGlyph(Machine& pc, std::span<const std::uint8_t> sheet, std::uint8_t code,
+              std::span<std::uint8_t> glyphCell) {
+    // A plain signed offset: codes below '0' reach back into the rows above
+    // row 110, and every code 0 to 255 starts within rows 101 to 110.
+    const std::ptrdiff_t start = code >= 'A'
+                                     ? LetterBandOffset + (std::ptrdiff_t{code} - 'A') * 10
+                                     : DigitBandOffset + (std::ptrdiff_t{code} - '0') * 10;
+    CutBlock(pc, sheet, start, GlyphWidth, GlyphHeight, glyphCell);
+}
+
+}  // namespace qv
