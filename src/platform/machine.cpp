@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/bios_keyboard_layout.h"
 
@@ -433,7 +432,7 @@ void Machine::SetVideoMode(std::uint8_t mode) {
 void Machine::WriteVideoMemory(std::span<const std::uint8_t> source, std::uint16_t words) {
     Enter();
     const std::size_t bytes = std::min<std::size_t>(std::size_t{words} * 2, Vram.size());
-    std::memcpy(Vram.data(), source.data(), std::min(bytes, source.size()));
+    std::copy_n(source.begin(), std::min(bytes, source.size()), Vram.begin());
     HostRef.Show(*this);
 }
 
@@ -512,7 +511,7 @@ DecimalDigits Machine::DecimalText(std::uint16_t value) {
 
 void Machine::CopyBytes(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {
     Enter();
-    std::memcpy(destination.data(), source.data(), std::min(source.size(), destination.size()));
+    std::copy_n(source.begin(), std::min(source.size(), destination.size()), destination.begin());
 }
 
 std::uint8_t Machine::ReadKey() {
