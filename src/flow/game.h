@@ -9,6 +9,9 @@
 
 namespace qv {
 
+// Where the program is in its run; tools and tests read it.
+enum class Stage { Starting, Title, Preparing, Playing, Result, SecondKey, Restoring, Ended };
+
 struct Game {
     explicit Game(Machine& pc) : Pc(pc) {}
     Machine& Pc;
@@ -16,6 +19,7 @@ struct Game {
     KeyTable Keys{};
     InterruptHandler PreviousTimerHandler;
     InterruptHandler PreviousKeyboardHandler;
+    Stage Progress = Stage::Starting;
 };
 
 }  // namespace qv

@@ -68,7 +68,9 @@ void StartUp(Game& game) {
     p1.ScoreText.Assign("     ");
     p2.ScoreText.Assign("     ");
 
+    game.Progress = Stage::Title;
     ShowTitle(game);
+    game.Progress = Stage::Preparing;
 
     BuildArena(pc, state.SheetSurface, state.ArenaSurface);
     p2.Heading = 10;
@@ -109,8 +111,11 @@ bool FrameLoopEnds(const Game& game) {
 void ShutDown(Game& game) {
     Machine& pc = game.Pc;
     GameState& state = game.State;
+    game.Progress = Stage::Result;
     ShowResult(game);
+    game.Progress = Stage::SecondKey;
     pc.ReadKey();
+    game.Progress = Stage::Restoring;
     SetVideoMode(pc, TextMode);
     pc.SetVector(TimerVector, game.PreviousTimerHandler);
     pc.SetVector(KeyboardVector, game.PreviousKeyboardHandler);
@@ -128,10 +133,12 @@ void ShutDown(Game& game) {
 
 void GameProgram(Game& game) {
     StartUp(game);
+    game.Progress = Stage::Playing;
     do {
         RunFrame(game);
     } while (!FrameLoopEnds(game));
     ShutDown(game);
+    game.Progress = Stage::Ended;
     game.Pc.Exit(0);
 }
 
