@@ -91,6 +91,19 @@ TEST(ProgramRunTest, ResultScreenReadsArrowKeysAsTwoCharacters) {
     }
 }
 
+TEST(ProgramRunTest, EscHeldOnTheTitleEndsPlayAfterOneFrame) {
+    GameRun run;
+    int playFrames = 0;
+    run.Host.OnShow = [&](const Machine&, MachineTime) {
+        if (run.G.Progress == Stage::Playing) ++playFrames;
+    };
+    run.Host.KeyDownAt(Milliseconds(100), Keys::Esc);  // held: ignored by the title
+    run.Host.KeyDownAt(Milliseconds(300), Keys::Space);
+    run.Host.KeyDownAt(Milliseconds(1000), Keys::Up);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(playFrames, 1);
+}
+
 TEST(ProgramRunTest, TooLittleMemoryEndsWith203BeforeTheTimerOrAVectorIsTouched) {
     GameRun run(MachineSettings{.MemoryBudget = 150'000});
     EXPECT_EQ(run.Run(), ExitOutOfMemory);
