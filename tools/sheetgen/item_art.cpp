@@ -1,0 +1,176 @@
+#include "item_art.h"
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <string_view>
+
+#include "sheet_layout.h"
+
+namespace qv::sheetgen {
+namespace {
+
+constexpr std::int32_t kSize = layout::kItemSize;
+constexpr std::uint8_t kShadowNear = 127;  // right under the body
+constexpr std::uint8_t kShadowFar = 123;   // its soft outer edge
+
+using Art = std::array<std::string_view, 11>;
+
+struct Ink {
+    char symbol;
+    std::uint8_t colour;
+};
+
+// Paints character art, each symbol in its colour from `key`; '.' stays transparent.
+void paint(IndexImage& item, const Art& art, std::initializer_list<Ink> key) {
+    for (std::int32_t y = 0; y < static_cast<std::int32_t>(art.size()); ++y) {
+        const std::string_view row = art[static_cast<std::size_t>(y)];
+        for (std::int32_t x = 0; x < static_cast<std::int32_t>(row.size()); ++x) {
+            for (const Ink& ink : key) {
+                if (ink.symbol == row[static_cast<std::size_t>(x)]) item.set(x, y, ink.colour);
+            }
+        }
+    }
+}
+
+// Round and square bodies are drawn from their shape: `shade` gives each pixel
+// inside the shape its colour, and the shape's edge gets `outline`.
+template <typename Inside, typename Shade>
+void paint_shape(IndexImage& item, Inside inside, Shade shade, std::uint8_t outline) {
+    const auto in = [&](std::int32_t x, std::int32_t y) {
+        return item.contains(x, y) && inside(x + 0.5, y + 0.5);
+    };
+    for (std::int32_t y = 0; y < kSize; ++y) {
+        for (std::int32_t x = 0; x < kSize; ++x) {
+            if (!in(x, y)) continue;
+            const bool edge = !in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1);
+            item.set(x, y, edge ? outline : shade(x + 0.5, y + 0.5));
+        }
+    }
+}
+
+void draw_ring(IndexImage& item) {
+    constexpr double c = 5.0;
+    paint_shape(
+        item,
+        [](double x, double y) { return (x - c) * (x - c) + (y - c) * (y - c) <= 25.0; },
+        [](double x, double y) -> std::uint8_t {
+            const double dx = x - c;
+            const double dy = y - c;
+            const double r2 = dx * dx + dy * dy;
+            const double lit = -(dx + dy);  // towards the upper left
+            if (r2 <= 2.3 * 2.3) {  // the red centre, darker where the ring shades it
+                if (lit > 1.0) return 33;
+                return lit > -1.0 ? 36 : 41;
+            }
+            if (r2 <= 3.2 * 3.2 && lit > 0.0) return 3;  // inner lip in shadow
+            if (lit > 2.0) return 1;
+            return lit > -2.5 ? 2 : 3;
+        },
+        5);
+}
+
+void draw_green_square(IndexImage& item) {
+    paint_shape(
+        item, [](double x, double y) { return x >= 0.0 && x <= 10.0 && y >= 0.0 && y <= 10.0; },
+        [](double x, double y) -> std::uint8_t {
+            if (x < 2.0 || y < 2.0) return 81;   // lit bevel
+            if (x > 8.0 || y > 8.0) return 73;   // shaded bevel
+            if (x + y < 7.5 && x + y > 5.5) return 82;  // a glint across the face
+            return 66;
+        },
+        77);
+}
+
+void draw_orange(IndexImage& item) {
+    constexpr double cx = 5.0;
+    constexpr double cy = 5.5;
+    paint_shape(
+        item,
+        [](double x, double y) {
+            const double dx = (x - cx) / 5.0;
+            const double dy = (y - cy) / 4.2;
+            return dx * dx + dy * dy <= 1.0;
+        },
+        [](double x, double y) -> std::uint8_t {
+            const double lit = -(x - cx) / 5.0 - (y - cy) / 4.2;
+            if (lit > 0.9) return 88;
+            if (lit > 0.35) return 89;
+            if (lit > -0.45) return 91;
+            return 93;
+        },
+        95);
+    // A little stalk and leaf on top.
+    item.set(5, 1, 75);
+    item.set(6, 1, 70);
+    item.set(6, 0, 77);
+}
+
+void draw_banana(IndexImage& item) {
+    const Art art{
+        "......oo...",
+        "......obo..",
+        "......oYYo.",
+        "......oYyd.",
+        ".....oYYydo",
+        "....oYYyydo",
+        ".oooYYYyddo",
+        "oYYYYYyydo.",
+        "oyyyyyddo..",
+        ".odddddo...",
+        "..ooooo....",
+    };
+    paint(item, art, {{'o', 13}, {'b', 14}, {'Y', 9}, {'y', 10}, {'d', 11}});
+}
+
+void draw_strawberry(IndexImage& item) {
+    const Art art{
+        "....qGq....",
+        "..qqGGGqq..",
+        ".ohqGgGqRo.",
+        "ohRRqqqRRro",
+        "ohsRRsRRsro",
+        "oRRRRRRsrro",
+        ".oRsRRsRro.",
+        ".oRRRRRrro.",
+        "..oRsRrro..",
+        "...oRrro...",
+        "....ooo....",
+    };
+    paint(item, art,
+          {{'o', 44}, {'h', 50}, {'R', 35}, {'r', 39}, {'s', 9}, {'G', 68}, {'g', 74}, {'q', 78}});
+}
+
+// Shadow: the body's silhouette moved down and right, darkest close to it.
+void cast_shadow(IndexImage& item) {
+    const IndexImage body = item;
+    const auto solid = [&](std::int32_t x, std::int32_t y) {
+        return body.contains(x, y) && body.at(x, y) != 0;
+    };
+    for (std::int32_t y = 0; y < kSize; ++y) {
+        for (std::int32_t x = 0; x < kSize; ++x) {
+            if (solid(x, y)) continue;
+            if (solid(x - 1, y - 1)) item.set(x, y, kShadowNear);
+            else if (solid(x - 2, y - 2) || solid(x - 1, y - 2) || solid(x - 2, y - 1)) {
+                item.set(x, y, kShadowFar);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+IndexImage render_item(ItemKind kind) {
+    IndexImage item(kSize, kSize);
+    switch (kind) {
+        case ItemKind::kRing: draw_ring(item); break;
+        case ItemKind::kGreenSquare: draw_green_square(item); break;
+        case ItemKind::kBanana: draw_banana(item); break;
+        case ItemKind::kStrawberry: draw_strawberry(item); break;
+        case ItemKind::kOrange: draw_orange(item); break;
+    }
+    cast_shadow(item);
+    return item;
+}
+
+}  // namespace qv::sheetgen
