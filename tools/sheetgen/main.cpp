@@ -1,0 +1,94 @@
+// Draws the game's sheet image and writes it as PCX, with an optional enlarged
+// PNG preview and application icons.
+//
+//   quindravolex-sheetgen OUT.pcx [--preview FILE.png [--scale N]] [--icons DIR]
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app_icon.h"
+#include "pcx_writer.h"
+#include "png_writer.h"
+#include "sheet_art.h"
+
+namespace {
+
+using namespace qv::sheetgen;
+
+struct Options {
+    std::string pcx;
+    std::string preview;
+    std::int32_t scale = 4;
+    std::string icons;
+};
+
+void usage() {
+    std::fputs("usage: quindravolex-sheetgen OUT.pcx [--preview FILE.png [--scale N]] "
+               "[--icons DIR]\n",
+               stderr);
+}
+
+bool parse(const std::vector<std::string_view>& args, Options& options) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        const bool has_value = i + 1 < args.size();
+        if (arg == "--preview" && has_value) {
+            options.preview = args[++i];
+        } else if (arg == "--scale" && has_value) {
+            const std::string value(args[++i]);
+            options.scale = static_cast<std::int32_t>(std::strtol(value.c_str(), nullptr, 10));
+            if (options.scale < 1 || options.scale > 16) return false;
+        } else if (arg == "--icons" && has_value) {
+            options.icons = args[++i];
+        } else if (!arg.starts_with("--") && options.pcx.empty()) {
+            options.pcx = arg;
+        } else {
+            return false;
+        }
+    }
+    return !options.pcx.empty();
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    Options options;
+    if (!parse(args, options)) {
+        usage();
+        return 2;
+    }
+
+    const Sheet sheet = build_sheet();
+    if (!write_file(options.pcx, encode_pcx(sheet.image, sheet.palette))) {
+        std::fprintf(stderr, "cannot write %s\n", options.pcx.c_str());
+        return 1;
+    }
+    if (!options.preview.empty() &&
+        !write_preview_png(options.preview, sheet.image, sheet.palette, options.scale)) {
+        std::fprintf(stderr, "cannot write %s\n", options.preview.c_str());
+        return 1;
+    }
+    if (!options.icons.empty()) {
+        for (const std::int32_t size : std::array<std::int32_t, 4>{32, 64, 128, 256}) {
+            const std::string path = options.icons + "/quindravolex-" + std::to_string(size) + ".png";
+            if (!write_rgba_png(path, size, size, render_icon_rgba(sheet, size))) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
