@@ -1,0 +1,122 @@
+// The 24 car frames: colours the drawing code can shift, the drop shadow, the
+// car's length and which way it points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "car_art.h"
+#include "sheet_fixture.h"
+#include "sheet_layout.h"
+
+namespace qv::sheetgen {
+namespace {
+
+constexpr std::int32_t kSize = layout::kCarFrameSize;
+
+IndexImage frame_of(std::int32_t frame) {
+    const IndexImage& sheet = testing::generated_sheet().image;
+    IndexImage out(kSize, kSize);
+    for (std::int32_t y = 0; y < kSize; ++y) {
+        for (std::int32_t x = 0; x < kSize; ++x) {
+            out.set(x, y, sheet.at(layout::car_frame_x(frame) + x, layout::car_frame_y(frame) + y));
+        }
+    }
+    return out;
+}
+
+using testing::for_each_pixel;
+
+bool is_body(std::uint8_t c) { return c != 0 && c != colour::kCarShadow; }
+
+class CarFrame : public ::testing::TestWithParam<std::int32_t> {
+protected:
+    IndexImage frame = frame_of(GetParam());
+};
+
+TEST_P(CarFrame, UsesOnlyCarColoursShadowAndTransparency) {
+    for_each_pixel(frame, {0, 0, kSize, kSize}, [](std::int32_t x, std::int32_t y, std::uint8_t c) {
+        const bool allowed = c == 0 || c == colour::kCarShadow ||
+                             std::ranges::find(kCarColours, c) != kCarColours.end();
+        EXPECT_TRUE(allowed) << "colour " << int{c} << " at (" << x << ", " << y << ")";
+    });
+}
+
+TEST_P(CarFrame, ShadowIsTheSilhouetteMovedRightAndDownWhereItShows) {
+    for (std::int32_t y = 0; y < kSize; ++y) {
+        for (std::int32_t x = 0; x < kSize; ++x) {
+            const bool casts = x > 0 && y > 0 && is_body(frame.at(x - 1, y - 1));
+            const bool expected = casts && !is_body(frame.at(x, y));
+            EXPECT_EQ(frame.at(x, y) == colour::kCarShadow, expected) << "at (" << x << ", " << y << ")";
+        }
+    }
+}
+
+TEST_P(CarFrame, HasLightsAtTheFrontAndGreyBarsAtTheRear) {
+    // Heading h points 15h degrees clockwise from up.
+    const double angle = GetParam() * std::numbers::pi / 12.0;
+    const double fx = std::sin(angle);
+    const double fy = -std::cos(angle);
+    double pale = 0.0, light_grey = 0.0;
+    std::int32_t pale_count = 0, grey_count = 0;
+    for_each_pixel(frame, {0, 0, kSize, kSize}, [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+        const double along = (x - 10.5 + 0.5) * fx + (y - 10.5 + 0.5) * fy;
+        if (c >= colour::kPinkRampFirst && c <= 52) {
+            pale += along;
+            ++pale_count;
+        }
+        if (c == 21 || c == 23) {
+            light_grey += along;
+            ++grey_count;
+        }
+    });
+    ASSERT_GT(pale_count, 0);
+    ASSERT_GT(grey_count, 0);
+    EXPECT_GT(pale / pale_count, 4.0) << "pale highlights sit well ahead of the centre";
+    EXPECT_LT(light_grey / grey_count, -4.0) << "grey bars sit well behind the centre";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllHeadings, CarFrame, ::testing::Range(0, layout::kCarFrameCount));
+
+struct Lengthwise {
+    std::int32_t frame;
+    bool vertical;  // the car's axis runs along y
+};
+
+class CarLength : public ::testing::TestWithParam<Lengthwise> {};
+
+TEST_P(CarLength, BodyIs21PixelsLongAndClearlyNarrower) {
+    const IndexImage frame = frame_of(GetParam().frame);
+    std::int32_t lo_along = kSize, hi_along = -1, lo_across = kSize, hi_across = -1;
+    for_each_pixel(frame, {0, 0, kSize, kSize}, [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+        if (!is_body(c)) return;
+        const std::int32_t along = GetParam().vertical ? y : x;
+        const std::int32_t across = GetParam().vertical ? x : y;
+        lo_along = std::min(lo_along, along);
+        hi_along = std::max(hi_along, along);
+        lo_across = std::min(lo_across, across);
+        hi_across = std::max(hi_across, across);
+    });
+    EXPECT_EQ(hi_along - lo_along + 1, 21);
+    EXPECT_LE(hi_across - lo_across + 1, 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(StraightHeadings, CarLength,
+                         ::testing::Values(Lengthwise{0, true}, Lengthwise{6, false},
+                                           Lengthwise{12, true}, Lengthwise{18, false}));
+
+TEST(CarColours, StayCarColoursForPlayerOneAndTurnGreenForPlayerTwo) {
+    for (const std::uint8_t c : kCarColours) {
+        const auto p1 = static_cast<std::uint8_t>(c + colour::kPlayer1Tag);
+        const auto p2 = static_cast<std::uint8_t>(c + colour::kPlayer2Tag);
+        EXPECT_LT(p1, colour::kFirstFree) << "player 1 must stay solid to player 2: " << int{c};
+        if (c >= colour::kRedRampFirst) {  // the reds and pinks; greys turn red and orange
+            EXPECT_GE(p2, colour::kGreenRampFirst) << int{c};
+            EXPECT_LE(p2, colour::kPaleGreenLast) << int{c};
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::sheetgen

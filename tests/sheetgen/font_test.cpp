@@ -1,0 +1,120 @@
+// The font: colours the text code expects, glyphs that keep to their 9-pixel
+// advance, and the black areas the game cuts its space and digit cells from.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "sheet_fixture.h"
+#include "sheet_layout.h"
+
+namespace qv::sheetgen {
+namespace {
+
+using testing::for_each_pixel;
+using testing::generated_sheet;
+using testing::Rect;
+
+struct Band {
+    const char* name;
+    std::int32_t top;
+    std::int32_t cells;
+};
+
+class GlyphBand : public ::testing::TestWithParam<Band> {
+protected:
+    Rect cell(std::int32_t n) const {
+        return {layout::kGlyphWidth * n, GetParam().top, layout::kGlyphWidth, layout::kGlyphHeight};
+    }
+};
+
+TEST_P(GlyphBand, DrawsFacesInWhiteAndGreysWithABlackOutline) {
+    const std::set<std::uint8_t> allowed{0, 1, 2, 3, 5, 7};
+    for (std::int32_t n = 0; n < GetParam().cells; ++n) {
+        bool white = false, outline = false;
+        for_each_pixel(generated_sheet().image, cell(n), [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+            EXPECT_TRUE(allowed.contains(c)) << "cell " << n << " (" << x << ", " << y << "): " << int{c};
+            white = white || c == colour::kGlyphWhite;
+            outline = outline || c == colour::kGlyphBlack;
+        });
+        EXPECT_TRUE(white && outline) << "cell " << n;
+    }
+}
+
+TEST_P(GlyphBand, KeepsInkInTheFirstNineColumns) {
+    // Text advances by 9, so a cell's last column lies under the next glyph.
+    for (std::int32_t n = 0; n < GetParam().cells; ++n) {
+        for_each_pixel(generated_sheet().image, cell(n), [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+            if (x == layout::kGlyphWidth - 1) {
+                EXPECT_TRUE(c == 0 || c == colour::kGlyphBlack) << "cell " << n << " row " << y;
+            }
+        });
+    }
+}
+
+TEST_P(GlyphBand, LastRowIsOutlineOnly) {
+    for (std::int32_t n = 0; n < GetParam().cells; ++n) {
+        for_each_pixel(generated_sheet().image, cell(n), [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+            if (y == layout::kGlyphHeight - 1) {
+                EXPECT_TRUE(c == 0 || c == colour::kGlyphBlack) << "cell " << n << " column " << x;
+            }
+        });
+    }
+}
+
+TEST_P(GlyphBand, EveryGlyphIsDifferent) {
+    std::vector<std::vector<std::uint8_t>> seen;
+    for (std::int32_t n = 0; n < GetParam().cells; ++n) {
+        std::vector<std::uint8_t> pixels;
+        for_each_pixel(generated_sheet().image, cell(n),
+                       [&](std::int32_t, std::int32_t, std::uint8_t c) { pixels.push_back(c); });
+        for (std::size_t k = 0; k < seen.size(); ++k) EXPECT_NE(seen[k], pixels) << k << " and " << n;
+        seen.push_back(pixels);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, GlyphBand,
+                         ::testing::Values(Band{"Letters", layout::kLetterBandTop, layout::kLetterCount},
+                                           Band{"Digits", layout::kDigitBandTop, layout::kDigitCount}),
+                         [](const ::testing::TestParamInfo<Band>& info) { return std::string(info.param.name); });
+
+TEST(Letters, FillAllNineRowsOfTheirCell) {
+    for (std::int32_t n = 0; n < layout::kLetterCount; ++n) {
+        for (std::int32_t y = 0; y < layout::kGlyphHeight; ++y) {
+            bool inked = false;
+            for (std::int32_t x = 0; x < layout::kGlyphWidth; ++x) {
+                inked = inked || generated_sheet().image.at(layout::kGlyphWidth * n + x,
+                                                            layout::kLetterBandTop + y) != 0;
+            }
+            EXPECT_TRUE(inked) << "letter cell " << n << " row " << y;
+        }
+    }
+}
+
+TEST(Digits, ShowTheirFaceInTheRowsTheGameCuts) {
+    // The game cuts rows 110-118 for a digit: every face pixel must lie in 111-118.
+    for (std::int32_t n = 0; n < layout::kDigitCount; ++n) {
+        bool face = false;
+        for_each_pixel(generated_sheet().image, {layout::kGlyphWidth * n, 111, layout::kGlyphWidth, 8},
+                       [&](std::int32_t, std::int32_t, std::uint8_t c) {
+                           face = face || (c != 0 && c != colour::kGlyphBlack);
+                       });
+        EXPECT_TRUE(face) << "digit cell " << n;
+    }
+}
+
+TEST(Space, IsCutFromBlackPixelsOnly) {
+    const IndexImage& sheet = generated_sheet().image;
+    const std::int32_t x0 = layout::kGlyphWidth * layout::kSpaceSourceCell;
+    for (std::int32_t x = x0; x < x0 + layout::kGlyphWidth; ++x) {
+        const std::uint8_t bottom_of_q = sheet.at(x, 109);
+        EXPECT_TRUE(bottom_of_q == 0 || bottom_of_q == colour::kGlyphBlack) << "x " << x;
+        for (std::int32_t y = 110; y <= 117; ++y) {
+            const std::uint8_t c = sheet.at(x, y);
+            EXPECT_TRUE(c == 0 || c == colour::kGlyphBlack) << "(" << x << ", " << y << ")";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::sheetgen

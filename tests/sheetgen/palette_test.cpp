@@ -1,0 +1,70 @@
+// The palette entries the game's code names by number.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "sheet_palette.h"
+
+namespace qv::sheetgen {
+namespace {
+
+struct Entry {
+    std::uint8_t index;
+    Rgb colour;
+};
+
+class NamedEntry : public ::testing::TestWithParam<Entry> {};
+
+TEST_P(NamedEntry, HoldsItsExactColour) {
+    const Rgb got = build_sheet_palette()[GetParam().index];
+    const Rgb want = GetParam().colour;
+    EXPECT_EQ(got, want) << "entry " << int{GetParam().index} << " is (" << int{got.r} << ", "
+                         << int{got.g} << ", " << int{got.b} << ")";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Binding, NamedEntry,
+    ::testing::Values(Entry{0, {0, 0, 0}}, Entry{1, {255, 255, 255}}, Entry{7, {0, 0, 0}},
+                      Entry{32, {255, 0, 0}}, Entry{40, {155, 0, 0}}, Entry{47, {64, 0, 0}},
+                      Entry{48, {255, 218, 218}}, Entry{64, {0, 210, 0}}, Entry{72, {0, 116, 0}},
+                      Entry{79, {0, 34, 0}}, Entry{80, {170, 252, 164}}, Entry{87, {0, 164, 0}},
+                      Entry{128, {48, 27, 0}}, Entry{129, {48, 27, 0}}, Entry{160, {48, 27, 0}},
+                      Entry{161, {48, 27, 0}}));
+
+std::int32_t brightness(const Rgb& c) { return 3 * c.r + 6 * c.g + c.b; }
+
+struct Ramp {
+    const char* name;
+    std::uint8_t first;
+    std::uint8_t last;
+};
+
+class DarkeningRamp : public ::testing::TestWithParam<Ramp> {};
+
+TEST_P(DarkeningRamp, GetsDarkerWithEveryStep) {
+    const Palette p = build_sheet_palette();
+    for (std::int32_t i = GetParam().first; i < GetParam().last; ++i) {
+        EXPECT_GT(brightness(p[static_cast<std::size_t>(i)]), brightness(p[static_cast<std::size_t>(i + 1)]))
+            << "entries " << i << " and " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ramps, DarkeningRamp,
+    ::testing::Values(Ramp{"GlyphGreys", 1, 7}, Ramp{"CarGreys", 16, 31}, Ramp{"Reds", 32, 47},
+                      Ramp{"Pinks", 48, 55}, Ramp{"Greens", 64, 79}, Ramp{"PaleGreens", 80, 87},
+                      Ramp{"Sand", 100, 127}),
+    [](const ::testing::TestParamInfo<Ramp>& info) { return std::string(info.param.name); });
+
+TEST(Palette, CarGreysStayGreyAfterPlayerOnesShift) {
+    const Palette p = build_sheet_palette();
+    for (const std::size_t i : {21u, 23u, 24u, 25u, 26u}) {
+        const Rgb a = p[i];
+        const Rgb b = p[i + 1];
+        EXPECT_LT(std::abs(brightness(a) - brightness(b)), 10 * 40) << "entry " << i;
+        EXPECT_LT(std::abs(b.r - b.g), 16) << "entry " << i + 1 << " is still grey";
+    }
+}
+
+}  // namespace
+}  // namespace qv::sheetgen

@@ -1,0 +1,53 @@
+// The sheet as a whole: its size, the colours it may hold, and the areas the
+// game expects to find black.
+#include <gtest/gtest.h>
+
+#include "sheet_fixture.h"
+#include "sheet_layout.h"
+
+namespace qv::sheetgen {
+namespace {
+
+using testing::for_each_pixel;
+using testing::generated_sheet;
+using testing::Rect;
+
+TEST(SheetBands, IsThreeHundredTwentyByOneHundredTwenty) {
+    EXPECT_EQ(generated_sheet().image.width(), 320);
+    EXPECT_EQ(generated_sheet().image.height(), 120);
+}
+
+TEST(SheetBands, UsesOnlyIndicesUpTo128) {
+    for_each_pixel(generated_sheet().image, {0, 0, 320, 120},
+                   [](std::int32_t x, std::int32_t y, std::uint8_t c) {
+                       EXPECT_LE(c, 128) << "at (" << x << ", " << y << ")";
+                   });
+}
+
+struct BlankArea {
+    const char* name;
+    Rect area;
+};
+
+class SheetBlankAreas : public ::testing::TestWithParam<BlankArea> {};
+
+TEST_P(SheetBlankAreas, HoldOnlyColourZero) {
+    const Rect r = GetParam().area;
+    for_each_pixel(generated_sheet().image, r, [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+        EXPECT_EQ(c, 0) << "at (" << r.x + x << ", " << r.y + y << ")";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RightOfTheCellsAndBetweenBands, SheetBlankAreas,
+    ::testing::Values(BlankArea{"CarBandRight", {264, 0, 56, 44}},
+                      BlankArea{"TileBandRight", {308, 44, 12, 44}},
+                      BlankArea{"ItemBandRight", {60, 88, 260, 12}},
+                      BlankArea{"Row100", {0, 100, 320, 1}},
+                      BlankArea{"LetterBandRight", {280, 101, 40, 9}},
+                      BlankArea{"Row110", {0, 110, 320, 1}},
+                      BlankArea{"DigitBandRight", {140, 111, 180, 9}}),
+    [](const ::testing::TestParamInfo<BlankArea>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv::sheetgen
