@@ -84,6 +84,8 @@ struct Lengthwise {
     bool vertical;  // the car's axis runs along y
 };
 
+void PrintTo(const Lengthwise& c, std::ostream* os) { *os << "frame " << c.frame; }
+
 class CarLength : public ::testing::TestWithParam<Lengthwise> {};
 
 TEST_P(CarLength, BodyIs21PixelsLongAndClearlyNarrower) {

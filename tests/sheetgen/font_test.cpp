@@ -21,6 +21,9 @@ struct Band {
     std::int32_t cells;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Band& c, std::ostream* os) { *os << c.name; }
+
 class GlyphBand : public ::testing::TestWithParam<Band> {
 protected:
     Rect cell(std::int32_t n) const {

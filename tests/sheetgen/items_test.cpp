@@ -21,6 +21,9 @@ struct ItemCase {
     std::uint8_t main_last;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << c.name; }
+
 class BonusItem : public ::testing::TestWithParam<ItemCase> {
 protected:
     Rect rect() const {

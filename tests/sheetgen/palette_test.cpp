@@ -13,6 +13,8 @@ struct Entry {
     Rgb colour;
 };
 
+void PrintTo(const Entry& e, std::ostream* os) { *os << "entry " << int{e.index}; }
+
 class NamedEntry : public ::testing::TestWithParam<Entry> {};
 
 TEST_P(NamedEntry, HoldsItsExactColour) {
@@ -38,6 +40,9 @@ struct Ramp {
     std::uint8_t first;
     std::uint8_t last;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Ramp& c, std::ostream* os) { *os << c.name; }
 
 class DarkeningRamp : public ::testing::TestWithParam<Ramp> {};
 

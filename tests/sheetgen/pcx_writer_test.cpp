@@ -20,6 +20,9 @@ struct HeaderField {
     std::uint16_t value;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HeaderField& c, std::ostream* os) { *os << c.name; }
+
 class PcxHeader : public ::testing::TestWithParam<HeaderField> {};
 
 TEST_P(PcxHeader, HoldsTheField) {
@@ -53,6 +56,8 @@ struct RowCase {
     Bytes row;
     Bytes coded;
 };
+
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class PcxRow : public ::testing::TestWithParam<RowCase> {};
 

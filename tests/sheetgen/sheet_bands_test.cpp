@@ -29,6 +29,9 @@ struct BlankArea {
     Rect area;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BlankArea& c, std::ostream* os) { *os << c.name; }
+
 class SheetBlankAreas : public ::testing::TestWithParam<BlankArea> {};
 
 TEST_P(SheetBlankAreas, HoldOnlyColourZero) {

@@ -35,6 +35,9 @@ struct TileCase {
     std::optional<Box> solid;  // bounding box of the colours below 100
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TileCase& c, std::ostream* os) { *os << c.name; }
+
 class ArenaTile : public ::testing::TestWithParam<TileCase> {};
 
 TEST_P(ArenaTile, IsSolidOnlyWithinItsBarrierBox) {

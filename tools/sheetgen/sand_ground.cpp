@@ -59,10 +59,10 @@ double sand_shade(std::int32_t px, std::int32_t py) {
                          0.5 * (periodic_noise(x, y, 4.0, 11, 12) - 0.5);
     // Single grains, a little lighter or darker.
     const double grain = hash_unit(wrap(px), wrap(py), 31);
-    double speck = 0.0;
-    if (grain > 0.94) speck = 1.2;
-    else if (grain < 0.04) speck = -0.9;
-    return broad * 1.6 + speck;
+    double fleck = 0.0;
+    if (grain > 0.94) fleck = 1.2;
+    else if (grain < 0.04) fleck = -0.9;
+    return broad * 1.6 + fleck;
 }
 
 std::uint8_t sand_colour(std::int32_t x, std::int32_t y, double darken) {
