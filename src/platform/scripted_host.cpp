@@ -4,6 +4,12 @@
 
 namespace qv {
 
+void ScriptedHost::Add(ScriptEvent event) {
+    const auto later = std::upper_bound(Events.begin() + static_cast<std::ptrdiff_t>(NextEvent), Events.end(), event,
+                                        [](const ScriptEvent& a, const ScriptEvent& b) { return a.When < b.When; });
+    Events.insert(later, event);
+}
+
 void ScriptedHost::WaitUntil(Machine& machine, MachineTime deadline) {
     MachineTime target = deadline;
     if (NextEvent < Events.size()) target = std::min(target, Events[NextEvent].When);

@@ -41,8 +41,9 @@ class ScriptedHost : public Host {
 public:
     explicit ScriptedHost(std::vector<ScriptEvent> events = {}) : Events(std::move(events)) {}
 
-    // Events must be added in order of time.
-    void Add(ScriptEvent event) { Events.push_back(event); }
+    // Events are kept in order of time; one added while the program runs
+    // (by a test reacting to a frame) falls into place among those waiting.
+    void Add(ScriptEvent event);
     void KeyDownAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyDown, key, 0}); }
     void KeyUpAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyUp, key, 0}); }
     void ByteAt(MachineTime when, std::uint8_t byte) { Add({when, ScriptEvent::Kind::Byte, {}, byte}); }
