@@ -1,0 +1,191 @@
+#include "platform/web_host.h"
+
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/web_keymap.h"
+
+// The page side (web/page.js) draws, shows the stage and the end; these only
+// hand things over, so the host runs on any page that leaves them out.
+EM_JS(void, qv_page_present, (const std::uint8_t* rgba, int size), {
+    if (Module.qvPresent) Module.qvPresent(HEAPU8.subarray(rgba, rgba + size));
+});
+EM_JS(void, qv_page_stage, (const char* name), {
+    if (Module.qvStage) Module.qvStage(UTF8ToString(name));
+});
+EM_JS(void, qv_page_ended, (int code), {
+    if (Module.qvEnded) Module.qvEnded(code);
+});
+// Sleeps until `ms` have passed or a key event wakes it; the browser runs
+// meanwhile.
+EM_ASYNC_JS(void, qv_page_wait, (double ms), {
+    await new Promise(function(resolve) {
+        var timer = 0;
+        function done() {
+            clearTimeout(timer);
+            Module.qvWake = null;
+            resolve();
+        }
+        timer = setTimeout(done, ms);
+        Module.qvWake = done;
+    });
+});
+EM_JS(void, qv_page_wake, (), {
+    if (Module.qvWake) Module.qvWake();
+});
+
+namespace qv {
+namespace {
+
+MachineTime PageNanoseconds() {
+    return static_cast<MachineTime>(emscripten_get_now() * 1e6);
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* host) {
+    return static_cast<WebHost*>(host)->PageKey(event->code, type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat != 0,
+                                                event->ctrlKey != 0 || event->metaKey != 0)
+               ? EM_TRUE
+               : EM_FALSE;
+}
+
+EM_BOOL OnBlur(int, const EmscriptenFocusEvent*, void* host) {
+    static_cast<WebHost*>(host)->PageFocusLost();
+    return EM_FALSE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* event, void* host) {
+    if (event->hidden != 0) static_cast<WebHost*>(host)->PageFocusLost();
+    return EM_FALSE;
+}
+
+// F1 to F12 stay the browser's: reload, full screen, its developer tools.
+bool IsFunctionKey(std::string_view code) {
+    return code.size() >= 2 && code[0] == 'F' && code[1] >= '0' && code[1] <= '9';
+}
+
+constexpr std::size_t RgbaSize = VideoMemorySize * 4;
+
+}  // namespace
+
+WebHost::WebHost() : Clock(PageNanoseconds()), Rgba(RgbaSize, 0) {
+    // On the window, so the keys work wherever the page's focus is.
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(window, this, EM_TRUE, &OnKey);
+    emscripten_set_keyup_callback(window, this, EM_TRUE, &OnKey);
+    emscripten_set_blur_callback(window, this, EM_TRUE, &OnBlur);
+    emscripten_set_visibilitychange_callback(this, EM_TRUE, &OnVisibility);
+}
+
+WebHost::~WebHost() {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(window, nullptr, EM_TRUE, nullptr);
+    emscripten_set_keyup_callback(window, nullptr, EM_TRUE, nullptr);
+    emscripten_set_blur_callback(window, nullptr, EM_TRUE, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+}
+
+MachineTime WebHost::Now() {
+    return Clock.At(PageNanoseconds());
+}
+
+void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
+    // Slices no longer than MaxSleep: a longer step between two readings of
+    // the clock then means the page was held up, and the clock skips it.
+    while (Pending.empty()) {
+        const MachineTime left = deadline - Now();
+        if (left <= 0) break;
+        qv_page_wait(static_cast<double>(std::min(left, PageClock::MaxSleep)) / 1e6);
+    }
+    Deliver(machine);
+}
+
+void WebHost::Poll(Machine& machine) {
+    Deliver(machine);
+}
+
+// Key events wait here until the program next talks to the machine: they
+// arrive only while it sleeps, and the machine takes input on its own thread.
+// Each keeps the time the page saw it, so a short tap stays as long as it
+// was, however late the program wakes.
+void WebHost::Deliver(Machine& machine) {
+    for (const PageEvent& event : Pending) {
+        switch (event.Type) {
+            case PageEvent::Kind::KeyDown:
+                // A key already down sends no second make code: repeats are
+                // the machine's keyboard's job.
+                if (Held.insert({event.Key.Code, event.Key.Extended}).second || event.Key.Pause)
+                    machine.KeyDown(event.Key, event.When);
+                break;
+            case PageEvent::Kind::KeyUp:
+                if (Held.erase({event.Key.Code, event.Key.Extended}) != 0) machine.KeyUp(event.Key, event.When);
+                break;
+            case PageEvent::Kind::ReleaseAll:
+                // No car drives on by itself while the page is elsewhere.
+                for (const auto& [code, extended] : Held) machine.KeyUp(PcKey{code, extended, false}, event.When);
+                Held.clear();
+                break;
+        }
+    }
+    Pending.clear();
+}
+
+bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld) {
+    const auto key = PcKeyForCode(code);
+    if (!key) return false;
+    if (!repeat) {
+        Pending.push_back({down ? PageEvent::Kind::KeyDown : PageEvent::Kind::KeyUp, *key, Now()});
+        qv_page_wake();
+    }
+    // The browser keeps its shortcuts; every other key is the game's.
+    return !commandHeld && !IsFunctionKey(code);
+}
+
+void WebHost::PageFocusLost() {
+    Pending.push_back({PageEvent::Kind::ReleaseAll, {}, Now()});
+    qv_page_wake();
+}
+
+void WebHost::Show(const Machine& machine) {
+    const auto& screen = machine.Screen();
+    const auto& dac = machine.Dac();
+    const std::uint8_t mode = machine.VideoMode();
+    // An unchanged frame is not drawn again.
+    if (!HaveShown || mode != ShownMode || screen != ShownScreen || dac != ShownDac) {
+        HaveShown = true;
+        ShownScreen = screen;
+        ShownDac = dac;
+        ShownMode = mode;
+        // A 6-bit DAC value v shows as (v << 2) | (v >> 4): 63 becomes 255.
+        std::array<std::array<std::uint8_t, 4>, 256> colours{};
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::uint8_t v = dac[i * 3 + c];
+                colours[i][c] = static_cast<std::uint8_t>((v << 2) | (v >> 4));
+            }
+            colours[i][3] = 0xFF;
+        }
+        // The text screen is not modelled; it shows black.
+        constexpr std::array<std::uint8_t, 4> Black{0, 0, 0, 0xFF};
+        for (std::size_t p = 0; p < VideoMemorySize; ++p)
+            std::memcpy(&Rgba[p * 4], mode == GraphicsMode ? colours[screen[p]].data() : Black.data(), 4);
+        qv_page_present(Rgba.data(), static_cast<int>(Rgba.size()));
+    }
+    if (OnShow) OnShow();
+}
+
+void WebHost::Announce(const char* stage) {
+    if (AnnouncedStage != nullptr && std::strcmp(stage, AnnouncedStage) == 0) return;
+    AnnouncedStage = stage;
+    qv_page_stage(stage);
+}
+
+void WebHost::Ended(int exitCode) {
+    qv_page_ended(exitCode);
+}
+
+}  // namespace qv

@@ -1,0 +1,182 @@
+// Loads the built page in headless Chromium and plays it: the title screen,
+// Space into play, both players' keys, Esc to the result and the end.
+// Usage: node page_test.cjs SITE_DIR SHOTS_DIR  (playwright-core on NODE_PATH)
+'use strict';
+
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const [siteDir, shotsDir] = process.argv.slice(2);
+if (!siteDir || !shotsDir) {
+  console.error('usage: node page_test.cjs SITE_DIR SHOTS_DIR');
+  process.exit(2);
+}
+fs.mkdirSync(shotsDir, { recursive: true });
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+
+function serve(dir) {
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(path.resolve(dir)) || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+let passed = 0;
+let failed = 0;
+function check(what, ok, detail) {
+  if (ok) passed += 1;
+  else failed += 1;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}${detail === undefined ? '' : ` (${detail})`}`);
+}
+
+// The canvas's own pixels (the 320 x 200 frame), summarised.
+async function frame(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    const colours = new Set();
+    let lit = 0;
+    for (let i = 0; i < data.length; i += 4) {
+      colours.add((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+      if (data[i] | data[i + 1] | data[i + 2]) lit += 1;
+    }
+    return { colours: colours.size, lit, pixels: Array.from(data) };
+  });
+}
+
+function differing(a, b) {
+  let n = 0;
+  for (let i = 0; i < a.pixels.length; i += 4)
+    if (a.pixels[i] !== b.pixels[i] || a.pixels[i + 1] !== b.pixels[i + 1] || a.pixels[i + 2] !== b.pixels[i + 2]) n += 1;
+  return n;
+}
+
+async function stage(page, name, timeout = 15000) {
+  try {
+    await page.waitForFunction((n) => document.body.dataset.stage === n, name, { timeout });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// As long as a person's tap: the game looks at the keys once a frame.
+async function tap(page, key) {
+  await page.keyboard.press(key, { delay: 80 });
+}
+
+async function hold(page, keys, ms) {
+  for (const key of keys) await page.keyboard.down(key);
+  await page.waitForTimeout(ms);
+  for (const key of keys) await page.keyboard.up(key);
+}
+
+async function main() {
+  const server = await serve(path.resolve(siteDir));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+  const errors = [];
+  try {
+    // Short enough that the page could scroll, so the arrows and Space are seen not to.
+    const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
+    page.on('pageerror', (error) => errors.push(String(error)));
+    page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+    await page.goto(url);
+
+    check('the title screen comes up', await stage(page, 'title'));
+    await page.waitForTimeout(700);
+    const size = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { width: box.width * devicePixelRatio, height: box.height * devicePixelRatio, focused: document.activeElement.id };
+    });
+    check('the screen is a whole multiple of 320 x 240', size.width % 320 === 0 && size.width / 320 === size.height / 240,
+      `${size.width} x ${size.height}`);
+    check('the screen has the keyboard focus', size.focused === 'screen', size.focused);
+    await page.screenshot({ path: path.join(shotsDir, 'title.png') });
+    const title = await frame(page);
+    check('the title screen shows a picture', title.colours > 1, `${title.colours} colours`);
+
+    await tap(page, 'Space');
+    check('Space starts play', await stage(page, 'playing'));
+    await page.waitForTimeout(500);
+    const start = await frame(page);
+    await page.screenshot({ path: path.join(shotsDir, 'play-start.png') });
+
+    // Player 1 forward and turning, player 2 forward: both cars move.
+    await hold(page, ['ArrowUp', 'KeyH'], 900);
+    await hold(page, ['ArrowUp', 'ArrowLeft', 'KeyH', 'KeyS'], 600);
+    await tap(page, 'ArrowDown');
+    await tap(page, 'Space');
+    await page.waitForTimeout(200);
+    const moved = await frame(page);
+    await page.screenshot({ path: path.join(shotsDir, 'play-driving.png') });
+    check('driving changes the picture', differing(start, moved) > 50, `${differing(start, moved)} pixels changed`);
+    check('the arrows and Space do not scroll the page', (await page.evaluate(() => window.scrollY)) === 0);
+
+    // A stalled page (a hidden tab wakes once a second at most) must not
+    // end the game or break its clock.
+    await page.evaluate(() => { const until = performance.now() + 1000; while (performance.now() < until); });
+    await page.waitForTimeout(200);
+    check('the game survives a stalled page', (await page.evaluate(() => document.body.dataset.stage)) === 'playing');
+
+    // A larger tab gets a larger whole multiple.
+    await page.setViewportSize({ width: 1400, height: 1000 });
+    await page.waitForTimeout(300);
+    const larger = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { width: box.width * devicePixelRatio, height: box.height * devicePixelRatio };
+    });
+    check('a larger tab scales the screen up', larger.width > size.width && larger.width % 320 === 0 &&
+      larger.width / 320 === larger.height / 240, `${larger.width} x ${larger.height}`);
+    await page.screenshot({ path: path.join(shotsDir, 'play-larger.png') });
+
+    await page.click('#fullscreen');
+    await page.waitForTimeout(400);
+    const full = await page.evaluate(() => ({
+      element: document.fullscreenElement && document.fullscreenElement.id,
+      focused: document.activeElement.id,
+    }));
+    check('the button puts the screen in full screen', full.element === 'stage', full.element);
+    check('and the keys still reach the game', full.focused === 'screen', full.focused);
+    await page.screenshot({ path: path.join(shotsDir, 'play-fullscreen.png') });
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForTimeout(300);
+
+    await tap(page, 'Escape');
+    check('Esc ends play', await stage(page, 'result'));
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: path.join(shotsDir, 'result.png') });
+    for (let i = 0; i < 2; i += 1) {
+      await tap(page, 'KeyQ');
+      await page.waitForTimeout(150);
+    }
+    check('the program ends', await stage(page, 'ended'));
+    check('the page says so and offers another game',
+      await page.evaluate(() => !document.getElementById('ended').hidden && !!document.getElementById('again')));
+    await page.screenshot({ path: path.join(shotsDir, 'ended.png') });
+    check('no errors on the page', errors.length === 0, errors.join('; '));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
