@@ -1,0 +1,163 @@
+#include "tools/replay/key_script.h"
+
+#include <array>
+#include <charconv>
+
+#include "platform/key_names.h"
+
+namespace qv::replay {
+namespace {
+
+constexpr std::size_t MaxTokens = 4;
+
+// The words of one line, comment and surrounding blanks removed. One word
+// more than any event needs is kept, so that extra words can be reported.
+struct Words {
+    std::array<std::string_view, MaxTokens> Items{};
+    std::size_t Count = 0;
+};
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+Words SplitWords(std::string_view line) {
+    if (const auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    Words words;
+    std::size_t i = 0;
+    while (i < line.size() && words.Count < MaxTokens) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        const std::size_t begin = i;
+        while (i < line.size() && !IsBlank(line[i])) ++i;
+        if (i > begin) words.Items[words.Count++] = line.substr(begin, i - begin);
+    }
+    return words;
+}
+
+std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+
+// A whole-string decimal number within [0, max].
+std::optional<unsigned> ParseNumber(std::string_view text, unsigned max) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end || value > max) return std::nullopt;
+    return value;
+}
+
+// H:MM:SS.CC or HH:MM:SS.CC, as DOS reports the time of day.
+std::optional<TimeOfDay> ParseTimeOfDay(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon < 1 || colon > 2) return std::nullopt;
+    const std::string_view rest = text.substr(colon + 1);
+    if (rest.size() != 8 || rest[2] != ':' || rest[5] != '.') return std::nullopt;
+    const auto hours = ParseNumber(text.substr(0, colon), 23);
+    const auto minutes = ParseNumber(rest.substr(0, 2), 59);
+    const auto seconds = ParseNumber(rest.substr(3, 2), 59);
+    const auto hundredths = ParseNumber(rest.substr(6, 2), 99);
+    if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
+    return TimeOfDay{static_cast<std::uint8_t>(*hours), static_cast<std::uint8_t>(*minutes),
+                     static_cast<std::uint8_t>(*seconds), static_cast<std::uint8_t>(*hundredths)};
+}
+
+// 0xN or 0xNN.
+std::optional<std::uint8_t> ParseByte(std::string_view text) {
+    if (text.size() < 3 || text.size() > 4 || text.substr(0, 2) != "0x") return std::nullopt;
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data() + 2, end, value, 16);
+    if (ec != std::errc{} || ptr != end) return std::nullopt;
+    return static_cast<std::uint8_t>(value);
+}
+
+// Parses one event line into `event`; returns what is wrong with it, if anything.
+std::optional<std::string> ParseEvent(const Words& words, ScriptEvent& event) {
+    const auto when = ParseMilliseconds(words.Items[0]);
+    if (!when) return Quoted(words.Items[0]) + " is not a time in milliseconds";
+    event.When = *when;
+    if (words.Count < 2) return "the time is not followed by down, up, byte or close";
+    const std::string_view action = words.Items[1];
+    std::size_t used = 2;
+    if (action == "down" || action == "up") {
+        if (words.Count < 3) return "'" + std::string(action) + "' needs a key";
+        const auto key = PcKeyByName(words.Items[2]);
+        if (!key) return "unknown key " + Quoted(words.Items[2]);
+        event.Type = action == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
+        event.Key = *key;
+        used = 3;
+    } else if (action == "byte") {
+        if (words.Count < 3) return "'byte' needs a value 0x00 to 0xFF";
+        const auto byte = ParseByte(words.Items[2]);
+        if (!byte) return Quoted(words.Items[2]) + " is not a byte 0x00 to 0xFF";
+        event.Type = ScriptEvent::Kind::Byte;
+        event.Byte = *byte;
+        used = 3;
+    } else if (action == "close") {
+        event.Type = ScriptEvent::Kind::Close;
+    } else {
+        return "unknown event " + Quoted(action) + " (down, up, byte or close)";
+    }
+    if (words.Count > used) return "unexpected " + Quoted(words.Items[used]) + " at the end of the line";
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<MachineTime> ParseMilliseconds(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+    if (whole.empty() || (point != std::string_view::npos && (fraction.empty() || fraction.size() > 6)))
+        return std::nullopt;
+    for (const std::string_view part : {whole, fraction})
+        for (const char c : part)
+            if (c < '0' || c > '9') return std::nullopt;
+    // Digits only from here; a whole part longer than LatestTime's is too late.
+    if (whole.size() > 10) return std::nullopt;
+    MachineTime nanoseconds = 0;
+    for (const char c : whole) nanoseconds = nanoseconds * 10 + (c - '0');
+    nanoseconds = Milliseconds(nanoseconds);
+    MachineTime scale = 100'000;
+    for (const char c : fraction) {
+        nanoseconds += (c - '0') * scale;
+        scale /= 10;
+    }
+    if (nanoseconds > LatestTime) return std::nullopt;
+    return nanoseconds;
+}
+
+std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
+    KeyScript script;
+    bool firstEventLine = true;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t newline = text.find('\n');
+        const std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+
+        const Words words = SplitWords(line);
+        if (words.Count == 0) continue;
+        const bool first = firstEventLine;
+        firstEventLine = false;
+
+        if (words.Items[0] == "start") {
+            if (!first) return ScriptError{lineNumber, "'start' must be the first event line"};
+            if (words.Count < 2) return ScriptError{lineNumber, "'start' needs a time of day HH:MM:SS.CC"};
+            const auto start = ParseTimeOfDay(words.Items[1]);
+            if (!start) return ScriptError{lineNumber, Quoted(words.Items[1]) + " is not a time of day HH:MM:SS.CC"};
+            if (words.Count > 2)
+                return ScriptError{lineNumber, "unexpected " + Quoted(words.Items[2]) + " at the end of the line"};
+            script.Start = start;
+            continue;
+        }
+
+        ScriptEvent event;
+        if (auto problem = ParseEvent(words, event)) return ScriptError{lineNumber, std::move(*problem)};
+        if (!script.Events.empty() && event.When < script.Events.back().When)
+            return ScriptError{lineNumber, "time " + std::string(words.Items[0]) +
+                                               " is earlier than the event before it"};
+        script.Events.push_back(event);
+    }
+    return script;
+}
+
+}  // namespace qv::replay

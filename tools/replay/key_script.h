@@ -1,0 +1,45 @@
+#pragma once
+// Key scripts: the timed input of a replay, one event a line.
+//
+//   start 07:30:00.00     the time of day the machine starts at (first line only)
+//   250 down space        a key goes down or up (250 virtual ms after start)
+//   300 up space
+//   900 byte 0xE0         one raw byte from the keyboard
+//   5000 close            the window is closed
+//
+// `#` starts a comment; blank lines are ignored. Times never decrease and may
+// carry up to six decimals (down to the nanosecond).
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/machine_types.h"
+#include "platform/scripted_host.h"
+
+namespace qv::replay {
+
+// The latest time a script or an option may name: about eleven and a half
+// days, far beyond any run, and far from overflowing machine time.
+inline constexpr MachineTime LatestTime = Milliseconds(1'000'000'000);
+
+struct KeyScript {
+    std::optional<TimeOfDay> Start;
+    std::vector<ScriptEvent> Events;
+};
+
+struct ScriptError {
+    std::size_t Line = 0;  // from 1
+    std::string Message;
+};
+
+std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text);
+
+// A time in milliseconds as scripts and options write it: digits, optionally
+// a point and up to six more. Nothing else, and nothing after LatestTime.
+std::optional<MachineTime> ParseMilliseconds(std::string_view text);
+
+}  // namespace qv::replay

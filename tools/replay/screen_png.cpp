@@ -1,0 +1,38 @@
+#include "tools/replay/screen_png.h"
+
+#include <png.h>
+
+#include <cstring>
+
+namespace qv::replay {
+
+std::vector<std::uint8_t> ScreenRgb(const VideoMemory& screen, const DacColours& dac, int scale) {
+    const auto factor = static_cast<std::size_t>(scale);
+    const std::size_t width = ScreenWidth * factor;
+    std::vector<std::uint8_t> rgb(width * ScreenHeight * factor * 3);
+    for (std::size_t y = 0; y < ScreenHeight * factor; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t colour = screen[(y / factor) * ScreenWidth + x / factor] * std::size_t{3};
+            const std::size_t out = (y * width + x) * 3;
+            for (std::size_t c = 0; c < 3; ++c) rgb[out + c] = ExpandDac(dac[colour + c]);
+        }
+    }
+    return rgb;
+}
+
+bool WriteScreenPng(const std::string& path, const VideoMemory& screen, const DacColours& dac, int scale) {
+    const std::vector<std::uint8_t> rgb = ScreenRgb(screen, dac, scale);
+    // libpng's simplified interface reports failure by its result, so no
+    // longjmp crosses this function.
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(ScreenWidth) * static_cast<png_uint_32>(scale);
+    image.height = static_cast<png_uint_32>(ScreenHeight) * static_cast<png_uint_32>(scale);
+    image.format = PNG_FORMAT_RGB;
+    const int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    png_image_free(&image);
+    return written != 0;
+}
+
+}  // namespace qv::replay

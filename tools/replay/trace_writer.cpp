@@ -1,0 +1,57 @@
+#include "tools/replay/trace_writer.h"
+
+#include <array>
+#include <cstdio>
+
+namespace qv::replay {
+namespace {
+
+std::string CarObject(const PlayerCar& car) {
+    return "{\"x\":" + std::to_string(car.X) + ",\"y\":" + std::to_string(car.Y) +
+           ",\"heading\":" + std::to_string(car.Heading) + ",\"forward\":" + std::to_string(car.DriveForward) +
+           ",\"energy\":" + std::to_string(car.Energy) + ",\"score\":" + std::to_string(car.Score) + "}";
+}
+
+}  // namespace
+
+std::string_view ScreenName(Stage stage) {
+    switch (stage) {
+        case Stage::Starting:
+        case Stage::Title: return "title";
+        case Stage::Preparing:
+        case Stage::Playing: return "play";
+        case Stage::Result:
+        case Stage::SecondKey:
+        case Stage::Restoring:
+        case Stage::Ended: return "result";
+    }
+    return "result";
+}
+
+std::string MillisecondsText(MachineTime when) {
+    // Machine time is never negative; whole microseconds, truncated.
+    const auto micro = static_cast<unsigned long long>(when / 1000);
+    std::array<char, 32> text{};
+    const int length = std::snprintf(text.data(), text.size(), "%llu.%03llu", micro / 1000, micro % 1000);
+    return {text.data(), static_cast<std::size_t>(length)};
+}
+
+std::string FrameLine(const Game& game, std::uint64_t frame, MachineTime when) {
+    const GameState& state = game.State;
+    const BonusItem& bonus = state.Bonus;
+    return "{\"ms\":" + MillisecondsText(when) + ",\"frame\":" + std::to_string(frame) + ",\"screen\":\"" +
+           std::string(ScreenName(game.Progress)) + "\",\"cars\":[" + CarObject(state.Players[0]) + "," +
+           CarObject(state.Players[1]) + "],\"bonus\":{\"cell\":" + std::to_string(bonus.Cell) +
+           ",\"x\":" + std::to_string(bonus.X) + ",\"y\":" + std::to_string(bonus.Y) +
+           ",\"kind\":" + std::to_string(bonus.Kind) + "},\"contact\":" + std::to_string(state.ContactTag) +
+           ",\"ticks\":" + std::to_string(game.Pc.InterruptsServed(TimerVector)) + "}";
+}
+
+std::string EndLine(const RunEnd& end) {
+    return "{\"end\":{\"ms\":" + MillisecondsText(end.When) + ",\"exit\":" + std::to_string(end.ExitCode) +
+           ",\"video_mode\":" + std::to_string(end.VideoMode) + ",\"timer_divisor\":" +
+           std::to_string(end.TimerDivisor) + ",\"vectors_restored\":" + (end.VectorsRestored ? "true" : "false") +
+           "}}";
+}
+
+}  // namespace qv::replay

@@ -1,0 +1,32 @@
+#pragma once
+// The replay trace: one JSON object a line for every graphics frame shown,
+// then one line on how the run ended.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "flow/game.h"
+
+namespace qv::replay {
+
+// "title", "play" or "result": which screen a frame belongs to.
+std::string_view ScreenName(Stage stage);
+
+// Machine time as milliseconds with three decimals, e.g. 1234.567.
+std::string MillisecondsText(MachineTime when);
+
+// The game as it stands when frame `frame` becomes visible at `when`.
+std::string FrameLine(const Game& game, std::uint64_t frame, MachineTime when);
+
+struct RunEnd {
+    MachineTime When = 0;
+    int ExitCode = 0;
+    std::uint8_t VideoMode = 0;
+    std::uint16_t TimerDivisor = 0;
+    bool VectorsRestored = false;
+};
+
+std::string EndLine(const RunEnd& end);
+
+}  // namespace qv::replay
