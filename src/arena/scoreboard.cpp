@@ -48,7 +48,7 @@ void PutGlyph(GameState& state, std::uint16_t x, std::uint16_t y) {
     const std::size_t width = std::min<std::size_t>(GlyphWidth, SurfaceWidth - x);
     for (std::size_t r = 0; r < GlyphHeight && y + r < BackBufferHeight; ++r) {
         const auto source = state.GlyphCell.subspan(r * GlyphWidth, width);
-        std::ranges::copy(source, state.BackBuffer.subspan((y + r) * SurfaceWidth + x).begin());
+        std::copy(source.begin(), source.end(), state.BackBuffer.subspan((y + r) * SurfaceWidth + x).begin());
     }
 }
 

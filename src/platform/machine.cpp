@@ -8,7 +8,6 @@
 namespace qv {
 namespace {
 
-constexpr std::uint16_t BiosSegment = 0x0040;
 constexpr std::uint16_t ShiftStateOffset = 0x17;
 constexpr std::uint16_t HeldLocksOffset = 0x18;  // lock keys held down, so repeats do not toggle
 constexpr std::uint16_t BufferHeadOffset = 0x1A;
