@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "flow/program.h"
 #include "platform/window_host.h"
+#include "platform/window_signals.h"
 
 namespace {
 
@@ -23,11 +25,19 @@ qv::TimeOfDay LocalTimeOfDay() {
 }  // namespace
 
 int main() {
+    // Before anything else, so a stop at any moment ends through the restore.
+    qv::InstallStopSignals();
     std::string error;
     auto host = qv::WindowHost::Open(error);
     if (!host) {
         std::fprintf(stderr, "quindravolex: cannot open a window: %s\n", error.c_str());
         return 1;
+    }
+    // For measuring the host's pacing: where each timer interrupt was served.
+    if (const char* path = std::getenv("QUINDRAVOLEX_TICK_LOG"); path != nullptr && *path != '\0') {
+        auto log = qv::TickLog::Open(path);
+        if (!log) std::fprintf(stderr, "quindravolex: cannot write the tick log %s\n", path);
+        host->LogTicksTo(std::move(log));
     }
     qv::MachineSettings settings;
     settings.StartTime = LocalTimeOfDay();

@@ -1,121 +1,115 @@
 #include "platform/window_host.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
-#include <csignal>
 #include <cstring>
-#include <thread>
 
 #include "platform/window_keymap.h"
+#include "platform/window_signals.h"
 
 namespace qv {
 namespace {
 
-std::atomic<int> SignalExitCode{0};
+// The event queue is slept on until this long before a deadline; the rest
+// is the clock's precise wait. Its wake-ups have millisecond steps.
+constexpr MachineTime EventSleepMargin = Milliseconds(1);
+// Input is looked at no more often than this while the program runs.
+constexpr MachineTime PollInterval = Milliseconds(1);
+// A frame waits for a gap in the machine's timeline long enough to present it
+// in, but never longer than this, so a slow renderer still shows every few frames.
+constexpr MachineTime LongestPresentDelay = Milliseconds(50);
 
-void OnSignal(int signal) {
-    SignalExitCode.store(signal == SIGINT ? 130 : 143);
+// SDL drivers that show nothing: a game nobody can see or close would run on.
+bool Invisible(const char* driver) {
+    return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+           std::strcmp(driver, "evdev") == 0;
 }
 
-// How long before a deadline the host stops sleeping and waits precisely.
-constexpr MachineTime SpinWindow = 1'000'000;
-// Input is looked at no more often than this while the program runs.
-constexpr MachineTime PollInterval = 1'000'000;
+// Without any of these the Wayland client library cannot connect and only
+// complains on stderr.
+bool WaylandReachable() {
+    return SDL_getenv("WAYLAND_DISPLAY") != nullptr || SDL_getenv("WAYLAND_SOCKET") != nullptr ||
+           SDL_getenv("XDG_RUNTIME_DIR") != nullptr;
+}
+
+// Starts SDL's video on the first driver that shows a window. Left to itself
+// SDL would fall back on one that shows nothing, and the game would run on
+// unseen; SDL_VIDEODRIVER still chooses any driver at all.
+bool StartVideo(std::string& error) {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        error = SDL_GetError();
+        return false;
+    }
+    std::string reasons;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (Invisible(driver) || (std::strcmp(driver, "wayland") == 0 && !WaylandReachable())) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        reasons += std::string(reasons.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+    }
+    error = "no display (" + reasons + ")";
+    return false;
+}
 
 }  // namespace
 
-void WindowHost::InstallSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = &OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
 std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
+    // Stop signals are ours: they end the program with their own codes.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = SDL_GetError();
-        return nullptr;
-    }
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
+    if (!StartVideo(error)) return nullptr;
     std::unique_ptr<WindowHost> host(new WindowHost());
-    // The largest whole multiple of 320 x 240 that fits comfortably, at least 2x.
-    int factor = 2;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        while (320 * (factor + 1) <= usable.w * 9 / 10 && 240 * (factor + 1) <= usable.h * 9 / 10) ++factor;
-    }
-    host->Window = SDL_CreateWindow("QUINDRAVOLEX", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * factor,
-                                    240 * factor, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (host->Window == nullptr) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    SDL_SetWindowMinimumSize(host->Window, 320, 240);
-    // No vsync: the machine keeps its own 70 Hz refresh, and presenting must
-    // never hold the program back.
-    host->Renderer = SDL_CreateRenderer(host->Window, -1, SDL_RENDERER_ACCELERATED);
-    if (host->Renderer == nullptr) host->Renderer = SDL_CreateRenderer(host->Window, -1, SDL_RENDERER_SOFTWARE);
-    if (host->Renderer == nullptr) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    host->Screen = SDL_CreateTexture(host->Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-    if (host->Screen == nullptr) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    SDL_SetTextureScaleMode(host->Screen, SDL_ScaleModeNearest);
-    SDL_ShowCursor(SDL_DISABLE);  // hidden while over the window only
-    InstallSignalHandlers();
-    host->Render();
+    host->Screen = WindowScreen::Open(error);
+    if (!host->Screen) return nullptr;
+    // Keys are keys, not text: no input method stands between them and the game.
+    SDL_StopTextInput();
+    SDL_ShowCursor(SDL_DISABLE);  // SDL hides it only while it is over the window
+    host->Screen->Present();
     return host;
 }
 
 WindowHost::~WindowHost() {
-    if (Scaled != nullptr) SDL_DestroyTexture(Scaled);
-    if (Screen != nullptr) SDL_DestroyTexture(Screen);
-    if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
-    if (Window != nullptr) SDL_DestroyWindow(Window);
+    Screen.reset();
     SDL_Quit();
 }
 
 MachineTime WindowHost::Now() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Start).count();
+    return Clock.Now();
 }
 
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
+    Observed = &machine;
+    PresentIfRoom(deadline);
     for (;;) {
+        if (StopSignalExitCode() != 0) break;
         const MachineTime left = deadline - Now();
         if (left <= 0) break;
-        if (left > SpinWindow) {
-            // Sleep on the event queue until just before the deadline; any
-            // input wakes the machine at once.
-            const auto ms = static_cast<int>((left - SpinWindow) / 1'000'000);
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, std::max(ms, 1)) != 0) {
-                HandleEvent(machine, event);
-                Poll(machine);
-                return;
-            }
-        } else {
-            std::this_thread::yield();
+        if (left < EventSleepMargin + Milliseconds(1)) {
+            Clock.FinishWait(deadline);
+            break;
         }
-        if (SignalExitCode.load() != 0) break;
+        // Sleep on the event queue; any input wakes the machine at once.
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>((left - EventSleepMargin) / Milliseconds(1))) != 0) {
+            HandleEvent(machine, event);
+            break;
+        }
     }
-    Poll(machine);
+    TakeEvents(machine);
+    if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
 }
 
 void WindowHost::Poll(Machine& machine) {
-    const MachineTime now = Now();
-    if (now - LastPoll >= PollInterval) {
-        LastPoll = now;
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) HandleEvent(machine, event);
-    }
-    if (const int code = SignalExitCode.load(); code != 0) machine.RequestAbnormalEnd(code);
+    Observed = &machine;
+    if (Now() - LastPoll >= PollInterval) TakeEvents(machine);
+    if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
+}
+
+void WindowHost::TakeEvents(Machine& machine) {
+    LastPoll = Now();
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) HandleEvent(machine, event);
 }
 
 void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
@@ -124,108 +118,89 @@ void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
             machine.RequestAbnormalEnd(0);
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAllKeys(machine);
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                Render();
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    ReleaseAllKeys(machine);
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    RedrawPending = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            // The enlargement was lost with the render targets: make it again.
+            FramePending = true;
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            // The machine's keyboard makes the repeats, as a PC keyboard does.
-            if (event.key.repeat != 0) break;
-            const bool down = event.type == SDL_KEYDOWN;
-            if (down && event.key.keysym.scancode == SDL_SCANCODE_RETURN && (event.key.keysym.mod & KMOD_ALT) != 0) {
-                ToggleFullScreen();
-                break;
-            }
-            const auto key = PcKeyForScancode(event.key.keysym.scancode);
-            if (!key) break;
-            const auto id = std::make_pair(key->Code, key->Extended);
-            if (down) {
-                HeldKeys.insert(id);
-                machine.KeyDown(*key, Now());
-            } else if (HeldKeys.erase(id) != 0 || key->Pause) {
-                machine.KeyUp(*key, Now());
-            }
+        case SDL_KEYUP:
+            HandleKey(machine, event.key);
             break;
-        }
         default:
             break;
     }
 }
 
-// Losing the focus lets go of every key, so no car drives on by itself.
-void WindowHost::ReleaseAllKeys(Machine& machine) {
-    for (const auto& [code, extended] : HeldKeys) machine.KeyUp(PcKey{code, extended, false}, Now());
-    HeldKeys.clear();
+void WindowHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& event) {
+    // The machine's keyboard makes the repeats, as a PC keyboard does.
+    if (event.repeat != 0) return;
+    const SDL_Scancode scancode = event.keysym.scancode;
+    const auto index = static_cast<std::size_t>(scancode);
+    if (index >= Held.size()) return;
+    if (event.type == SDL_KEYDOWN) {
+        if (scancode == SDL_SCANCODE_RETURN && (event.keysym.mod & KMOD_ALT) != 0) {
+            Screen->ToggleFullScreen();
+            return;
+        }
+        const auto key = PcKeyForScancode(scancode);
+        if (!key || Held[index]) return;
+        Held[index] = true;
+        machine.KeyDown(*key, Now());
+    } else if (Held[index]) {
+        Held[index] = false;
+        machine.KeyUp(*PcKeyForScancode(scancode), Now());
+    }
 }
 
-void WindowHost::ToggleFullScreen() {
-    const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    Render();
+// Losing the focus lets go of every key, so no car drives on by itself.
+void WindowHost::ReleaseAllKeys(Machine& machine) {
+    for (std::size_t i = 0; i < Held.size(); ++i) {
+        if (!Held[i]) continue;
+        Held[i] = false;
+        machine.KeyUp(*PcKeyForScancode(static_cast<SDL_Scancode>(i)), Now());
+    }
 }
 
 void WindowHost::Show(const Machine& machine) {
-    const auto& screen = machine.Screen();
-    const auto& dac = machine.Dac();
     const std::uint8_t mode = machine.VideoMode();
-    // An unchanged frame is not uploaded again.
-    if (HaveShown && mode == ShownMode && screen == ShownScreen && dac == ShownDac) return;
-    HaveShown = true;
-    ShownScreen = screen;
-    ShownDac = dac;
-    ShownMode = mode;
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(Screen, nullptr, &pixels, &pitch) != 0) return;
-    std::array<std::uint32_t, 256> colours{};
-    for (std::size_t i = 0; i < 256; ++i) {
-        // A 6-bit DAC value v shows as (v << 2) | (v >> 4): 63 becomes 255.
-        const auto expand = [](std::uint8_t v) { return static_cast<std::uint32_t>((v << 2) | (v >> 4)); };
-        colours[i] = 0xFF000000u | (expand(dac[i * 3]) << 16) | (expand(dac[i * 3 + 1]) << 8) | expand(dac[i * 3 + 2]);
-    }
-    for (int y = 0; y < 200; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < 320; ++x)
-            row[x] = mode == GraphicsMode ? colours[screen[static_cast<std::size_t>(y * 320 + x)]] : 0xFF000000u;
-    }
-    SDL_UnlockTexture(Screen);
-    Render();
+    // A frame equal to the last one taken needs no upload.
+    if (mode == TakenMode && machine.Screen() == TakenScreen && machine.Dac() == TakenDac) return;
+    TakenMode = mode;
+    TakenScreen = machine.Screen();
+    TakenDac = machine.Dac();
+    ConvertFrame(TakenScreen, TakenDac, TakenMode, Frame);
+    if (!FramePending) PendingSince = Now();
+    FramePending = true;
 }
 
-// 320 x 200 at 4:3, letterboxed: first a whole-number enlargement with sharp
-// pixels, so every source row gets the same height, then a smooth scale to the
-// window's size.
-void WindowHost::Render() {
-    int outW = 0;
-    int outH = 0;
-    SDL_GetRendererOutputSize(Renderer, &outW, &outH);
-    int w = outW;
-    int h = outW * 3 / 4;
-    if (h > outH) {
-        h = outH;
-        w = outH * 4 / 3;
-    }
-    const SDL_Rect target{(outW - w) / 2, (outH - h) / 2, w, h};
-    const int factor = std::clamp(static_cast<int>(std::ceil(h / 200.0)), 1, 16);
-    if (factor != ScaledFactor) {
-        if (Scaled != nullptr) SDL_DestroyTexture(Scaled);
-        Scaled = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * factor,
-                                   200 * factor);
-        if (Scaled != nullptr) SDL_SetTextureScaleMode(Scaled, SDL_ScaleModeLinear);
-        ScaledFactor = factor;
-    }
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    if (Scaled != nullptr && SDL_SetRenderTarget(Renderer, Scaled) == 0) {
-        SDL_RenderCopy(Renderer, Screen, nullptr, nullptr);
-        SDL_SetRenderTarget(Renderer, nullptr);
-        SDL_RenderClear(Renderer);
-        SDL_RenderCopy(Renderer, Scaled, nullptr, &target);
-    } else {
-        SDL_RenderClear(Renderer);
-        SDL_RenderCopy(Renderer, Screen, nullptr, &target);
-    }
-    SDL_RenderPresent(Renderer);
+// Presents in the machine's idle time only: when the next deadline leaves room
+// for a present, so presenting never makes a tick or a retrace late.
+void WindowHost::PresentIfRoom(MachineTime deadline) {
+    if (!FramePending && !RedrawPending) return;
+    const MachineTime start = Now();
+    const bool overdue = FramePending && start - PendingSince >= LongestPresentDelay;
+    if (deadline - start < PresentCost + EventSleepMargin && !overdue) return;
+    if (FramePending) Screen->Upload(Frame);
+    Screen->Present();
+    FramePending = false;
+    RedrawPending = false;
+    PresentCost = std::max(Now() - start, PresentCost - PresentCost / 8);
+}
+
+void WindowHost::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) {
+    if (Ticks && Observed != nullptr) Ticks->PortWritten(port, value, when, Observed->InterruptsServed(TimerVector));
 }
 
 }  // namespace qv

@@ -4,15 +4,16 @@
 
 #include <SDL.h>
 
-#include <array>
-#include <chrono>
-#include <cstdint>
+#include <bitset>
 #include <memory>
-#include <set>
 #include <string>
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/window_clock.h"
+#include "platform/window_picture.h"
+#include "platform/window_screen.h"
+#include "platform/window_tick_log.h"
 
 namespace qv {
 
@@ -28,29 +29,35 @@ public:
     void WaitUntil(Machine& machine, MachineTime deadline) override;
     void Poll(Machine& machine) override;
     void Show(const Machine& machine) override;
+    void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override;
 
-    // Stops the program from a signal: SIGINT ends with 130, SIGTERM with 143.
-    static void InstallSignalHandlers();
+    void LogTicksTo(std::unique_ptr<TickLog> log) { Ticks = std::move(log); }
 
 private:
     WindowHost() = default;
+    void TakeEvents(Machine& machine);
     void HandleEvent(Machine& machine, const SDL_Event& event);
+    void HandleKey(Machine& machine, const SDL_KeyboardEvent& event);
     void ReleaseAllKeys(Machine& machine);
-    void Render();
-    void ToggleFullScreen();
+    void PresentIfRoom(MachineTime deadline);
 
-    SDL_Window* Window = nullptr;
-    SDL_Renderer* Renderer = nullptr;
-    SDL_Texture* Screen = nullptr;  // 320 x 200, nearest
-    SDL_Texture* Scaled = nullptr;  // a whole multiple of it, then linear to the window
-    int ScaledFactor = 0;
-    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
-    MachineTime LastPoll = -1'000'000'000;
-    std::set<std::pair<std::uint8_t, bool>> HeldKeys;  // code, extended
-    std::array<std::uint8_t, 64000> ShownScreen{};
-    std::array<std::uint8_t, 768> ShownDac{};
-    std::uint8_t ShownMode = 0xFF;
-    bool HaveShown = false;
+    WallClock Clock;
+    std::unique_ptr<WindowScreen> Screen;
+    std::unique_ptr<TickLog> Ticks;
+    const Machine* Observed = nullptr;  // for the tick log's interrupt count
+    MachineTime LastPoll = -Seconds(1);
+    std::bitset<SDL_NUM_SCANCODES> Held;
+
+    // The last frame taken, and whether the window has yet to show it.
+    VideoMemory TakenScreen{};
+    DacColours TakenDac{};
+    std::uint8_t TakenMode = 0xFF;
+    FrameColours Frame{};
+    bool FramePending = false;
+    bool RedrawPending = false;
+    MachineTime PendingSince = 0;
+    // About how long a present takes: the longest of late, fading slowly.
+    MachineTime PresentCost = 0;
 };
 
 }  // namespace qv

@@ -1,6 +1,6 @@
 #pragma once
-// Which PC key each SDL scancode stands for. Keys are positions, so the map
-// holds whatever the desktop's layout.
+// Which PC key each SDL scancode stands for. SDL scancodes are key positions,
+// so a key sends the same scan code whatever the desktop's layout.
 
 #include <SDL_scancode.h>
 
@@ -10,6 +10,8 @@
 
 namespace qv {
 
+// The key's make code in scan-code set 1 (with the E0h prefix for the grey
+// keys, the E1h sequence for Pause), or nothing for a key no PC keyboard has.
 std::optional<PcKey> PcKeyForScancode(SDL_Scancode scancode);
 
 }  // namespace qv

@@ -1,0 +1,51 @@
+#pragma once
+// The arithmetic of the window's picture, kept apart from SDL: the colours
+// the DAC shows, the 4:3 place of the picture in the window, and the whole
+// enlargement that keeps every source row the same height.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/machine.h"
+
+namespace qv {
+
+struct PictureRect {
+    int X = 0;
+    int Y = 0;
+    int W = 0;
+    int H = 0;
+    friend bool operator==(const PictureRect&, const PictureRect&) = default;
+};
+
+struct WholeScale {
+    int X = 1;
+    int Y = 1;
+    friend bool operator==(const WholeScale&, const WholeScale&) = default;
+};
+
+// An 8-bit intensity for a 6-bit DAC value: (v << 2) | (v >> 4), so 0 stays
+// black and 63 becomes full 255, with even steps between.
+constexpr std::uint8_t ExpandDacValue(std::uint8_t v) {
+    return static_cast<std::uint8_t>(((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
+}
+
+using FrameColours = std::array<std::uint32_t, ScreenWidth * ScreenHeight>;
+
+// Video memory through the DAC as 0xAARRGGBB pixels; black outside mode 13h.
+void ConvertFrame(const VideoMemory& screen, const DacColours& dac, std::uint8_t mode, FrameColours& out);
+
+// The largest 4:3 rectangle centred in an output of w x h pixels.
+PictureRect LetterboxRect(int w, int h);
+
+// The smallest whole enlargement of 320 x 200 that covers `target` on each
+// axis, so the smooth step after it only shrinks: every row and every column
+// keeps the same weight. Capped at 16.
+WholeScale WholeScaleFor(const PictureRect& target);
+
+// The window's first size in multiples of 320 x 240: the largest that fits in
+// nine tenths of the usable desktop, at least 2.
+int DefaultWindowMultiple(int usableW, int usableH);
+
+}  // namespace qv

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The game in its window, end to end, on a private virtual X display: the
+# title, the arena, driving, the result screen and the normal end; closing
+# the window and the stop signals; and a run with no display at all.
+# Usage: end_to_end.sh GAME X11_PROBE
+set -euo pipefail
+game=$1
+probe=$2
+work=$(mktemp -d)
+game_pid=
+xvfb_pid=
+
+cleanup() {
+    [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs a command every 50 ms until it succeeds or `seconds` have passed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+# A display of its own, on a number the server picks itself.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+export SDL_VIDEODRIVER=x11
+
+start_game() {
+    "$game" 2>"$work/game.err" &
+    game_pid=$!
+    wait_for 10 find_window || fail "no window appeared"
+    # Keys go to the focused window; the pointer over it as well, for good measure.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window"
+}
+
+find_window() {
+    window=$(xdotool search --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1)
+    [[ -n $window ]]
+}
+
+# Waits for the game to end and checks its exit code.
+expect_exit() {
+    local code=$1 what=$2 status=0
+    wait_for 10 bash -c "! kill -0 $game_pid 2>/dev/null" || fail "$what: the game is still running"
+    wait "$game_pid" || status=$?
+    game_pid=
+    ((status == code)) || fail "$what: exit code $status, expected $code ($(cat "$work/game.err"))"
+    ! find_window || fail "$what: a window stayed open"
+}
+
+press() {
+    xdotool keydown "$1"
+    sleep "${2:-0.1}"
+    xdotool keyup "$1"
+}
+
+# A screenshot of a rectangle given in 320 x 200 picture coordinates, in
+# the format asked for; the picture is the 4:3 rectangle centred in the window.
+picture() {
+    local x=$1 y=$2 w=$3 h=$4
+    shift 4
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local pw=$WIDTH ph=$((WIDTH * 3 / 4))
+    if ((ph > HEIGHT)); then ph=$HEIGHT pw=$((HEIGHT * 4 / 3)); fi
+    local left=$((X + (WIDTH - pw) / 2 + x * pw / 320)) top=$((Y + (HEIGHT - ph) / 2 + y * ph / 200))
+    xwd -root -silent | convert xwd:- -crop "$((w * pw / 320))x$((h * ph / 200))+$left+$top" +repage "$@"
+}
+
+lit() {  # some pixel of the rectangle is not black
+    [[ $(picture "$@" -format '%[fx:maxima>0]' info:) == 1 ]]
+}
+dark() {
+    ! lit "$@"
+}
+fingerprint() {
+    picture "$@" rgb:- | md5sum
+}
+
+title_shown() { lit 109 10 109 9; }        # the name at the top
+arena_shown() { lit 240 100 40 40; }       # sand where the title is black
+result_shown() { dark 240 100 40 40 && lit 0 0 320 200; }
+
+# 1. Title, arena, driving, result screen, normal end.
+start_game
+wait_for 10 title_shown || fail "the title is not on screen"
+press space
+wait_for 10 arena_shown || fail "Space did not lead to the arena"
+car_before=$(fingerprint 20 100 80 76)
+press Up 0.6
+car_moved() { [[ $(fingerprint 20 100 80 76) != "$car_before" ]]; }
+wait_for 5 car_moved || fail "car 1 did not move on the Up key"
+press Escape
+wait_for 10 result_shown || fail "Esc did not lead to the result screen"
+# Esc's own keystroke may still be waiting for the first of the two key reads.
+press x
+if ! wait_for 2 bash -c "! kill -0 $game_pid 2>/dev/null"; then press x; fi
+expect_exit 0 "two keys on the result screen"
+echo "ok: title, arena, driving, result screen, normal end"
+
+# 2. The window closed on the title screen.
+start_game
+wait_for 10 title_shown || fail "the title is not on screen"
+"$probe" close "$window"
+expect_exit 0 "window closed on the title screen"
+echo "ok: window closed on the title screen"
+
+# 3. SIGTERM during play.
+start_game
+wait_for 10 title_shown || fail "the title is not on screen"
+press space
+wait_for 10 arena_shown || fail "Space did not lead to the arena"
+kill -TERM "$game_pid"
+expect_exit 143 "SIGTERM during play"
+echo "ok: SIGTERM during play"
+
+# 4. SIGINT while the result screen waits for a key.
+start_game
+wait_for 10 title_shown || fail "the title is not on screen"
+press space
+wait_for 10 arena_shown || fail "Space did not lead to the arena"
+press Escape
+wait_for 10 result_shown || fail "Esc did not lead to the result screen"
+kill -INT "$game_pid"
+expect_exit 130 "SIGINT on the result screen"
+echo "ok: SIGINT on the result screen"
+
+# 5. No display: one line naming the cause, exit code 1.
+status=0
+timeout -s KILL 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" >"$work/out" 2>"$work/err" || status=$?
+((status == 1)) || fail "without a display: exit code $status, expected 1"
+[[ $(wc -l <"$work/err") -eq 1 ]] || fail "without a display: stderr is not one line: $(cat "$work/err")"
+grep -q "cannot open a window: ." "$work/err" || fail "without a display: $(cat "$work/err")"
+echo "ok: without a display: $(cat "$work/err")"
