@@ -1,5 +1,6 @@
 #include "graphics/sprite_drawing.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "flow/game_state.h"
@@ -10,15 +11,38 @@ namespace {
 
 constexpr std::size_t Stride = SurfaceWidth;
 
-// Byte of the destination under pixel (column, row) of a sprite at (x, y), or
-// none when it falls right of the surface or past its end. The game keeps
-// every sprite inside; this only keeps a stray position from writing beyond
-// the surface or wrapping into the next row.
-bool DestinationIndex(std::size_t x, std::size_t y, std::size_t column, std::size_t row,
-                      std::size_t surfaceSize, std::size_t& index) {
-    if (x + column >= Stride) return false;
-    index = (y + row) * Stride + x + column;
-    return index < surfaceSize;
+// How many pixels of a sprite row starting at column x and byte rowStart of
+// the destination may be drawn: none past the right edge nor past the end.
+// The game keeps every sprite inside; this only keeps a stray position from
+// writing beyond the surface or wrapping into the next row.
+std::size_t DrawableColumns(std::size_t x, std::size_t rowStart, std::size_t width, std::size_t surfaceSize) {
+    if (x >= Stride || rowStart >= surfaceSize) return 0;
+    return std::min({width, Stride - x, surfaceSize - rowStart});
+}
+
+// Pixels of row r in a frame of the given side; fewer than a row only when
+// the frame is short, and then drawing stops after it.
+std::size_t FrameColumns(std::size_t r, std::size_t side, std::size_t frameSize) {
+    const std::size_t start = r * side;
+    return start >= frameSize ? 0 : std::min(side, frameSize - start);
+}
+
+// Paints n pixels of a car row and returns non-zero if any opaque one lands
+// on a solid colour. Branch-free so that it runs a vector at a time: a
+// transparent pixel writes back what was there.
+inline std::uint8_t CarRow(const std::uint8_t* source, std::uint8_t* target, std::size_t n, std::uint8_t tag) {
+    std::uint8_t hit = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::uint8_t s = source[j];
+        // The test reads what lies there before this car's pixel replaces
+        // it, so a car never meets itself.
+        const std::uint8_t d = target[j];
+        const bool opaque = s != 0;
+        const bool solid = d < FirstFreeColour;
+        hit |= static_cast<std::uint8_t>(opaque && solid);
+        target[j] = opaque ? (solid ? s : static_cast<std::uint8_t>(s + tag)) : d;
+    }
+    return hit;
 }
 
 }  // namespace
@@ -27,22 +51,19 @@ std::uint8_t DrawCar(std::uint16_t x, std::uint16_t y, std::span<const std::uint
                      std::span<std::uint8_t> destination, std::uint8_t tag) {
     std::uint8_t result = 0;
     for (std::size_t r = 0; r < CarFrameSide; ++r) {
-        for (std::size_t j = 0; j < CarFrameSide; ++j) {
-            const std::size_t source = r * CarFrameSide + j;
-            if (source >= frame.size()) return result;
-            const std::uint8_t s = frame[source];
-            std::size_t index = 0;
-            if (s == 0 || !DestinationIndex(x, y, j, r, destination.size(), index)) continue;
-            // The test reads what lies there before this car's pixel replaces
-            // it, so a car never meets itself.
-            const std::uint8_t d = destination[index];
-            if (d < FirstFreeColour) {
-                destination[index] = s;
-                result = tag;
-            } else {
-                destination[index] = static_cast<std::uint8_t>(s + tag);
-            }
+        const std::size_t columns = FrameColumns(r, CarFrameSide, frame.size());
+        const std::size_t rowStart = (y + r) * Stride + x;
+        const std::size_t n = std::min(columns, DrawableColumns(x, rowStart, columns, destination.size()));
+        if (n != 0) {
+            const std::uint8_t* source = frame.data() + r * CarFrameSide;
+            std::uint8_t* target = destination.data() + rowStart;
+            // A whole row, the usual case, with a fixed count the compiler
+            // turns into vector steps.
+            const std::uint8_t hit = n == CarFrameSide ? CarRow(source, target, CarFrameSide, tag)
+                                                       : CarRow(source, target, n, tag);
+            if (hit != 0) result = tag;
         }
+        if (columns < CarFrameSide) break;
     }
     return result;
 }
@@ -50,13 +71,13 @@ std::uint8_t DrawCar(std::uint16_t x, std::uint16_t y, std::span<const std::uint
 void DrawItem(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> itemFrame,
               std::span<std::uint8_t> destination) {
     for (std::size_t r = 0; r < ItemFrameSide; ++r) {
-        for (std::size_t j = 0; j < ItemFrameSide; ++j) {
-            const std::size_t source = r * ItemFrameSide + j;
-            if (source >= itemFrame.size()) return;
-            const std::uint8_t s = itemFrame[source];
-            std::size_t index = 0;
-            if (s != 0 && DestinationIndex(x, y, j, r, destination.size(), index)) destination[index] = s;
-        }
+        const std::size_t columns = FrameColumns(r, ItemFrameSide, itemFrame.size());
+        const std::size_t rowStart = (y + r) * Stride + x;
+        const std::size_t n = std::min(columns, DrawableColumns(x, rowStart, columns, destination.size()));
+        const std::uint8_t* source = itemFrame.data() + r * ItemFrameSide;
+        std::uint8_t* target = destination.data() + rowStart;
+        for (std::size_t j = 0; j < n; ++j) target[j] = source[j] != 0 ? source[j] : target[j];
+        if (columns < ItemFrameSide) break;
     }
 }
 

@@ -61,9 +61,17 @@ void Machine::Serve() {
     if (!InterruptFlag || HandlerDepth > 0) return;
     HostRef.Poll(*this);
     const MachineTime now = HostRef.Now();
-    while (ServeOne(now)) {
+    while (InterruptDue(now) && ServeOne(now)) {
     }
     if (AbnormalEndPending && !Ending) RunAbnormalEnd();
+}
+
+// Whether ServeOne has anything to do at `now`: checked inline first since
+// nearly every entry to the machine finds nothing due.
+bool Machine::InterruptDue(MachineTime now) const {
+    if (Typematic.RepeatingKey() && Typematic.NextRepeat() <= now) return true;
+    if ((InService & 0x01) == 0 && Timer.NextTick() <= now) return true;
+    return (InService & 0x03) == 0 && !KeyboardQueue.empty() && KeyboardQueue.front().When <= now;
 }
 
 // Serves the earliest interrupt that is due at `now` and that the interrupt

@@ -148,6 +148,7 @@ private:
     std::uint16_t BiosWord(std::uint16_t offset) const;
     void SetBiosWord(std::uint16_t offset, std::uint16_t value);
     void Serve();
+    bool InterruptDue(MachineTime now) const;
     bool ServeOne(MachineTime now);
     void RunInterrupt(std::uint8_t vector, int line);
     MachineTime NextEventTime() const;

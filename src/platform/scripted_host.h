@@ -66,7 +66,11 @@ public:
 
     MachineTime Now() override { return Clock; }
     void WaitUntil(Machine& machine, MachineTime deadline) override;
-    void Poll(Machine& machine) override { Deliver(machine); }
+    // Called on every entry to the machine: the common case, nothing to
+    // hand over, is decided here without the call.
+    void Poll(Machine& machine) override {
+        if (DeliveryDue()) Deliver(machine);
+    }
     void Show(const Machine& machine) override;
     void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override {
         Ports.push_back({when, port, value});
@@ -79,6 +83,9 @@ public:
 
 private:
     void Deliver(Machine& machine);
+    bool DeliveryDue() const {
+        return (NextEvent < Events.size() && Events[NextEvent].When <= Clock) || (Limit && Clock >= *Limit);
+    }
 
     std::vector<ScriptEvent> Events;
     std::size_t NextEvent = 0;
