@@ -13,7 +13,7 @@ constexpr MachineTime NanosecondsOf(const timespec& t) { return MachineTime{t.tv
 
 WallClock::WallClock() {
     clock_gettime(CLOCK_MONOTONIC, &Start);
-    // The default 50 us of timer slack would eat a quarter of the spin window.
+    // The default 50 us of timer slack would eat half of the spin window.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 

@@ -11,9 +11,9 @@ namespace qv {
 
 class WallClock {
 public:
-    // How long before a deadline the sleep ends and the spin begins: about
-    // what a timer wake-up is late by on an idle Linux desktop.
-    static constexpr MachineTime SpinWindow = 200'000;
+    // How long before a deadline the sleep ends and the spin begins: a few
+    // times what a timer wake-up with no slack is late by on an idle desktop.
+    static constexpr MachineTime SpinWindow = 100'000;
 
     WallClock();
     MachineTime Now() const;

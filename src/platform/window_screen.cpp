@@ -16,18 +16,11 @@ std::unique_ptr<WindowScreen> WindowScreen::Open(std::string& error) {
     SDL_SetWindowMinimumSize(screen->Window, 320, 240);
     // No vsync: the machine keeps its own 70.086 Hz refresh, and a present
     // must never make the program wait for the monitor.
-    screen->Renderer = SDL_CreateRenderer(screen->Window, -1, SDL_RENDERER_TARGETTEXTURE);
+    screen->Renderer = SDL_CreateRenderer(screen->Window, -1, 0);
     if (screen->Renderer == nullptr) {
         error = SDL_GetError();
         return nullptr;
     }
-    screen->Source =
-        SDL_CreateTexture(screen->Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-    if (screen->Source == nullptr) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    SDL_SetTextureScaleMode(screen->Source, SDL_ScaleModeNearest);
     FrameColours black;
     black.fill(0xFF000000u);
     screen->Upload(black);
@@ -35,15 +28,14 @@ std::unique_ptr<WindowScreen> WindowScreen::Open(std::string& error) {
 }
 
 WindowScreen::~WindowScreen() {
-    if (Sharp != nullptr) SDL_DestroyTexture(Sharp);
-    if (Source != nullptr) SDL_DestroyTexture(Source);
+    if (Output != nullptr) SDL_DestroyTexture(Output);
     if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
     if (Window != nullptr) SDL_DestroyWindow(Window);
 }
 
 void WindowScreen::Upload(const FrameColours& frame) {
-    SDL_UpdateTexture(Source, nullptr, frame.data(), static_cast<int>(ScreenWidth * sizeof(std::uint32_t)));
-    SharpStale = true;
+    Frame = frame;
+    OutputStale = true;
 }
 
 void WindowScreen::Present() {
@@ -51,26 +43,23 @@ void WindowScreen::Present() {
     int h = 0;
     // Pixels, not window points, so a HiDPI display gets its full detail.
     SDL_GetRendererOutputSize(Renderer, &w, &h);
-    const PictureRect picture = LetterboxRect(w, h);
-    const WholeScale scale = WholeScaleFor(picture);
-    if (scale != SharpScale) {
-        if (Sharp != nullptr) SDL_DestroyTexture(Sharp);
-        Sharp = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  static_cast<int>(ScreenWidth) * scale.X, static_cast<int>(ScreenHeight) * scale.Y);
-        if (Sharp != nullptr) SDL_SetTextureScaleMode(Sharp, SDL_ScaleModeLinear);
-        SharpScale = scale;
-        SharpStale = true;
+    if (w <= 0 || h <= 0) return;
+    if (Output == nullptr || w != Scaler.Width() || h != Scaler.Height()) {
+        if (Output != nullptr) SDL_DestroyTexture(Output);
+        Output = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (Output == nullptr) return;
+        Scaler.Resize(w, h);
+        OutputStale = true;
     }
-    if (Sharp != nullptr && SharpStale && SDL_SetRenderTarget(Renderer, Sharp) == 0) {
-        SDL_RenderCopy(Renderer, Source, nullptr, nullptr);
-        SDL_SetRenderTarget(Renderer, nullptr);
-        SharpStale = false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (OutputStale && SDL_LockTexture(Output, nullptr, &pixels, &pitch) == 0) {
+        const int stride = pitch / static_cast<int>(sizeof(std::uint32_t));
+        Scaler.Scale(Frame, {static_cast<std::uint32_t*>(pixels), static_cast<std::size_t>(stride) * h}, stride);
+        SDL_UnlockTexture(Output);
+        OutputStale = false;
     }
-    SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
-    SDL_RenderClear(Renderer);
-    const SDL_Rect target{picture.X, picture.Y, picture.W, picture.H};
-    // Without a target texture the picture is still shown, only less evenly.
-    SDL_RenderCopy(Renderer, Sharp != nullptr && !SharpStale ? Sharp : Source, nullptr, &target);
+    SDL_RenderCopy(Renderer, Output, nullptr, nullptr);
     SDL_RenderPresent(Renderer);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// The window and what it shows: a 320 x 200 picture enlarged by whole
-// numbers with sharp pixels, then smoothly to the largest 4:3 rectangle that
-// fits the window, black around it.
+// The window and what it shows: the picture made by PictureScaler at the
+// window's size in pixels, copied one to one.
 
 #include <SDL.h>
 
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "platform/window_picture.h"
+#include "platform/window_scaler.h"
 
 namespace qv {
 
@@ -31,10 +31,10 @@ private:
 
     SDL_Window* Window = nullptr;
     SDL_Renderer* Renderer = nullptr;
-    SDL_Texture* Source = nullptr;  // 320 x 200, sampled nearest
-    SDL_Texture* Sharp = nullptr;   // the whole enlargement, sampled linearly
-    WholeScale SharpScale{0, 0};
-    bool SharpStale = true;
+    SDL_Texture* Output = nullptr;  // the window's size in pixels
+    PictureScaler Scaler;
+    FrameColours Frame{};
+    bool OutputStale = true;
 };
 
 }  // namespace qv
