@@ -47,12 +47,14 @@ void StartUp(Game& game) {
     state.ItemFrame = pc.Allocate(ItemFrameBytes);
     state.GlyphCell = pc.Allocate(GlyphCellBytes);
 
+    // Installed before the timer is touched: an end between the timer's
+    // reprogramming and the last vector's takeover must restore them too.
+    pc.SetAbnormalEndHandler({&RestoreMachine, &game});
     SetTickRate(pc, TickRate);
     game.PreviousTimerHandler = pc.GetVector(TimerVector);
     pc.SetVector(TimerVector, {&TickHandler, &game});
     game.PreviousKeyboardHandler = pc.GetVector(KeyboardVector);
     pc.SetVector(KeyboardVector, {&KeyboardHandler, &game});
-    pc.SetAbnormalEndHandler({&RestoreMachine, &game});
 
     FillWords(state.BackBuffer, BackBufferWords);
     FillWords(state.ArenaSurface, ArenaWords);  // leaves the strip right of the tiles black
@@ -149,6 +151,10 @@ int RunGame(Game& game) {
 void RestoreMachine(void* context) {
     Game& game = *static_cast<Game*>(context);
     Machine& pc = game.Pc;
+    // An end in the middle of start-up's takeover: a vector not saved yet
+    // has not been replaced yet either.
+    if (game.PreviousTimerHandler.Routine == nullptr) game.PreviousTimerHandler = pc.GetVector(TimerVector);
+    if (game.PreviousKeyboardHandler.Routine == nullptr) game.PreviousKeyboardHandler = pc.GetVector(KeyboardVector);
     SetVideoMode(pc, TextMode);
     pc.SetVector(TimerVector, game.PreviousTimerHandler);
     pc.SetVector(KeyboardVector, game.PreviousKeyboardHandler);
