@@ -1,28 +1,13 @@
 // QUINDRAVOLEX in a desktop window.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "flow/program.h"
+#include "platform/local_time.h"
 #include "platform/window_host.h"
 #include "platform/window_signals.h"
-
-namespace {
-
-qv::TimeOfDay LocalTimeOfDay() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    return {static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-            static_cast<std::uint8_t>(local.tm_sec), static_cast<std::uint8_t>(ms / 10)};
-}
-
-}  // namespace
 
 int main() {
     // Before anything else, so a stop at any moment ends through the restore.
@@ -40,7 +25,7 @@ int main() {
         host->LogTicksTo(std::move(log));
     }
     qv::MachineSettings settings;
-    settings.StartTime = LocalTimeOfDay();
+    settings.StartTime = qv::LocalTimeOfDay();
     qv::Machine pc(*host, settings);
     qv::Game game(pc);
     return qv::RunGame(game);
