@@ -40,10 +40,10 @@ std::filesystem::path FreshOutputDir(const std::string& name) {
 
 ToolResult RunReplayTool(const std::vector<std::string>& args) {
     const auto errors = std::filesystem::temp_directory_path() /
-                        ("qv-replay-stderr-" + std::to_string(::getpid()) + ".txt");
+                        std::string("qv-replay-stderr-").append(std::to_string(::getpid())).append(".txt");
     std::string command = ShellQuoted(QV_REPLAY_TOOL);
-    for (const std::string& arg : args) command += " " + ShellQuoted(arg);
-    command += " 2>" + ShellQuoted(errors.string());
+    for (const std::string& arg : args) command.append(" ").append(ShellQuoted(arg));
+    command.append(" 2>").append(ShellQuoted(errors.string()));
     const int raw = std::system(command.c_str());
     ToolResult result;
     if (raw != -1 && WIFEXITED(raw)) result.Status = WEXITSTATUS(raw);

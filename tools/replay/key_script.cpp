@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <initializer_list>
 
 #include "platform/key_names.h"
 
@@ -32,7 +33,19 @@ Words SplitWords(std::string_view line) {
     return words;
 }
 
-std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+// Concatenation through append: "text" + std::string(...) trips a false
+// -Wrestrict warning in GCC 12's string headers at -O3.
+std::string Join(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) text.append(part);
+    return text;
+}
+
+std::string Quoted(std::string_view word) {
+    std::string quoted(1, '\'');
+    quoted.append(word).push_back('\'');
+    return quoted;
+}
 
 // A whole-string decimal number within [0, max].
 std::optional<unsigned> ParseNumber(std::string_view text, unsigned max) {
@@ -77,9 +90,9 @@ std::optional<std::string> ParseEvent(const Words& words, ScriptEvent& event) {
     const std::string_view action = words.Items[1];
     std::size_t used = 2;
     if (action == "down" || action == "up") {
-        if (words.Count < 3) return "'" + std::string(action) + "' needs a key";
+        if (words.Count < 3) return Join({Quoted(action), " needs a key"});
         const auto key = PcKeyByName(words.Items[2]);
-        if (!key) return "unknown key " + Quoted(words.Items[2]);
+        if (!key) return Join({"unknown key ", Quoted(words.Items[2])});
         event.Type = action == "down" ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp;
         event.Key = *key;
         used = 3;
@@ -93,9 +106,9 @@ std::optional<std::string> ParseEvent(const Words& words, ScriptEvent& event) {
     } else if (action == "close") {
         event.Type = ScriptEvent::Kind::Close;
     } else {
-        return "unknown event " + Quoted(action) + " (down, up, byte or close)";
+        return Join({"unknown event ", Quoted(action), " (down, up, byte or close)"});
     }
-    if (words.Count > used) return "unexpected " + Quoted(words.Items[used]) + " at the end of the line";
+    if (words.Count > used) return Join({"unexpected ", Quoted(words.Items[used]), " at the end of the line"});
     return std::nullopt;
 }
 
@@ -145,7 +158,7 @@ std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
             const auto start = ParseTimeOfDay(words.Items[1]);
             if (!start) return ScriptError{lineNumber, Quoted(words.Items[1]) + " is not a time of day HH:MM:SS.CC"};
             if (words.Count > 2)
-                return ScriptError{lineNumber, "unexpected " + Quoted(words.Items[2]) + " at the end of the line"};
+                return ScriptError{lineNumber, Join({"unexpected ", Quoted(words.Items[2]), " at the end of the line"})};
             script.Start = start;
             continue;
         }
@@ -153,8 +166,7 @@ std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
         ScriptEvent event;
         if (auto problem = ParseEvent(words, event)) return ScriptError{lineNumber, std::move(*problem)};
         if (!script.Events.empty() && event.When < script.Events.back().When)
-            return ScriptError{lineNumber, "time " + std::string(words.Items[0]) +
-                                               " is earlier than the event before it"};
+            return ScriptError{lineNumber, Join({"time ", words.Items[0], " is earlier than the event before it"})};
         script.Events.push_back(event);
     }
     return script;
