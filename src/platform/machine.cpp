@@ -71,7 +71,7 @@ void Machine::Serve() {
 bool Machine::InterruptDue(MachineTime now) const {
     if (Typematic.RepeatingKey() && Typematic.NextRepeat() <= now) return true;
     if ((InService & 0x01) == 0 && Timer.NextTick() <= now) return true;
-    return (InService & 0x03) == 0 && !KeyboardQueue.empty() && KeyboardQueue.front().When <= now;
+    return (InService & 0x03) == 0 && !PendingBytes.Empty() && PendingBytes.Front().When <= now;
 }
 
 // Serves the earliest interrupt that is due at `now` and that the interrupt
@@ -94,15 +94,15 @@ bool Machine::ServeOne(MachineTime now) {
     const bool timerAllowed = (InService & 0x01) == 0;
     const bool keyboardAllowed = (InService & 0x03) == 0;
     const bool timerDue = timerAllowed && Timer.NextTick() <= now;
-    const bool keyboardDue = keyboardAllowed && !KeyboardQueue.empty() && KeyboardQueue.front().When <= now;
-    if (timerDue && (!keyboardDue || Timer.NextTick() <= KeyboardQueue.front().When)) {
+    const bool keyboardDue = keyboardAllowed && !PendingBytes.Empty() && PendingBytes.Front().When <= now;
+    if (timerDue && (!keyboardDue || Timer.NextTick() <= PendingBytes.Front().When)) {
         Timer.Advance();
         RunInterrupt(TimerVector, TimerLine);
         return true;
     }
     if (keyboardDue) {
-        KeyboardData = KeyboardQueue.front().Byte;
-        KeyboardQueue.pop_front();
+        KeyboardData = PendingBytes.Front().Byte;
+        PendingBytes.Pop();
         RunInterrupt(KeyboardVector, KeyboardLine);
         return true;
     }
@@ -131,7 +131,7 @@ void Machine::CallAsInterrupt(InterruptHandler handler) {
 MachineTime Machine::NextEventTime() const {
     MachineTime next = HostRef.Now() + Seconds(1);
     if ((InService & 0x01) == 0) next = std::min(next, Timer.NextTick());
-    if ((InService & 0x03) == 0 && !KeyboardQueue.empty()) next = std::min(next, KeyboardQueue.front().When);
+    if ((InService & 0x03) == 0 && !PendingBytes.Empty()) next = std::min(next, PendingBytes.Front().When);
     if (Typematic.RepeatingKey()) next = std::min(next, Typematic.NextRepeat());
     return next;
 }
@@ -388,7 +388,7 @@ bool Machine::PushKeystroke(std::uint16_t keystroke) {
 // --- Keyboard input from the host ------------------------------------------------
 
 void Machine::QueueBytes(std::span<const std::uint8_t> bytes, MachineTime when) {
-    for (const std::uint8_t b : bytes) KeyboardQueue.push_back({when, b});
+    for (const std::uint8_t b : bytes) PendingBytes.Push({when, b});
 }
 
 void Machine::KeyDown(PcKey key, MachineTime when) {

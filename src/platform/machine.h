@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -20,6 +19,7 @@
 
 #include "platform/host.h"
 #include "platform/keyboard_model.h"
+#include "platform/keyboard_queue.h"
 #include "platform/machine_types.h"
 #include "platform/random_generator.h"
 #include "platform/retrace_clock.h"
@@ -139,11 +139,6 @@ public:
     Host& HostInterface() { return HostRef; }
 
 private:
-    struct PendingByte {
-        MachineTime When;
-        std::uint8_t Byte;
-    };
-
     void Enter();  // every main-program call: serve due interrupts
     std::uint16_t BiosWord(std::uint16_t offset) const;
     void SetBiosWord(std::uint16_t offset, std::uint16_t value);
@@ -182,7 +177,7 @@ private:
     std::uint8_t TimerLowByte = 0;
 
     // Keyboard controller: bytes waiting to be delivered, the latch of port 60h.
-    std::deque<PendingByte> KeyboardQueue;
+    KeyboardQueue PendingBytes;
     KeyboardModel Typematic;
     std::uint8_t KeyboardData = 0;
 

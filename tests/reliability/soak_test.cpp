@@ -3,8 +3,8 @@
 // up to 20 minutes, by Esc, until an hour has been played. In every frame of play the rules of the game
 // state hold, the timer has served exactly the ticks its rate gives for the
 // time since the divisor was written, the program's memory blocks stay as
-// start-up left them, and nothing is allocated from the heap except where the
-// host hands key bytes to the machine.
+// start-up left them, and nothing is allocated from the heap, not even where
+// the host hands key bytes to the machine's keyboard queue.
 
 #include <gtest/gtest.h>
 
@@ -132,6 +132,7 @@ TEST(SoakTest, AnHourOfRandomDrivingKeepsTheRulesTheTickRateAndTheMemory) {
                                              << check.First.When << " ns: " << check.First.Got << " instead of "
                                              << check.First.Wanted;
         ASSERT_EQ(check.Allocations.Others, 0u) << "match " << matches << ": heap allocations during play";
+        ASSERT_EQ(check.Allocations.HostInput, 0u) << "match " << matches << ": heap allocations queueing key bytes";
         ASSERT_EQ(pc.VideoMode(), TextMode) << "match " << matches;
         ASSERT_EQ(pc.TimerDivisor(), 0) << "match " << matches;
         ASSERT_EQ(pc.GetVector(TimerVector), pc.BiosTimerHandler()) << "match " << matches;
