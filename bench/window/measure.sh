@@ -67,7 +67,7 @@ sleep 1
 xdotool keydown Left
 sleep 2
 echo "CPU per wall second, playing (20 s): $(cpu_share 20)"
-sleep $((play_seconds - 22))
+if (( play_seconds > 22 )); then sleep $((play_seconds - 22)); fi
 xdotool keyup Left
 kill -TERM "$game_pid"
 wait "$game_pid" || true
