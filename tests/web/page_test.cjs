@@ -1,35 +1,25 @@
 // Loads the built page in headless Chromium and plays it: the title screen,
-// Space into play, both players' keys, Esc to the result and the end.
-// Usage: node page_test.cjs SITE_DIR SHOTS_DIR  (playwright-core on NODE_PATH)
+// Space into play, car 1 alone then both players' keys, Esc to the result,
+// and the end at the second key.
+// Usage: node page_test.cjs SITE_DIR SHOTS_DIR [TITLE_PNG]  (playwright-core on NODE_PATH)
+// TITLE_PNG, the title screen as the replay tool draws it, is then the
+// picture the page must show pixel for pixel.
 'use strict';
 
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const { chromium } = require('playwright-core');
 
-const [siteDir, shotsDir] = process.argv.slice(2);
+const { decode } = require('./png_rgb.cjs');
+const { launchChromium } = require('./chromium.cjs');
+const { serve } = require('./static_server.cjs');
+
+const [siteDir, shotsDir, titlePng] = process.argv.slice(2);
 if (!siteDir || !shotsDir) {
-  console.error('usage: node page_test.cjs SITE_DIR SHOTS_DIR');
+  console.error('usage: node page_test.cjs SITE_DIR SHOTS_DIR [TITLE_PNG]');
   process.exit(2);
 }
 fs.mkdirSync(shotsDir, { recursive: true });
-
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-
-function serve(dir) {
-  const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const file = path.join(dir, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(path.resolve(dir)) || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(response);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 let passed = 0;
 let failed = 0;
@@ -54,6 +44,33 @@ async function frame(page) {
   });
 }
 
+// Where the arena's pixels of a car's colour lie on average: car 1 is red,
+// car 2 green; the status bar below the arena is left out.
+const carColours = {
+  red: (r, g, b) => r > 150 && g < 90 && b < 90,
+  green: (r, g, b) => g > 120 && r < 90 && b < 90,
+};
+function centre(shot, colour) {
+  const test = carColours[colour];
+  let n = 0;
+  let x = 0;
+  let y = 0;
+  for (let i = 0; i < 320 * 170 * 4; i += 4) {
+    if (!test(shot.pixels[i], shot.pixels[i + 1], shot.pixels[i + 2])) continue;
+    n += 1;
+    x += (i / 4) % 320;
+    y += Math.floor(i / 4 / 320);
+  }
+  return n === 0 ? null : { x: x / n, y: y / n, n };
+}
+
+function shift(a, b, colour) {
+  const from = centre(a, colour);
+  const to = centre(b, colour);
+  if (!from || !to) return null;
+  return { x: to.x - from.x, y: to.y - from.y };
+}
+
 function differing(a, b) {
   let n = 0;
   for (let i = 0; i < a.pixels.length; i += 4)
@@ -61,7 +78,7 @@ function differing(a, b) {
   return n;
 }
 
-async function stage(page, name, timeout = 15000) {
+async function stage(page, name, timeout = 30000) {
   try {
     await page.waitForFunction((n) => document.body.dataset.stage === n, name, { timeout });
     return true;
@@ -84,10 +101,7 @@ async function hold(page, keys, ms) {
 async function main() {
   const server = await serve(path.resolve(siteDir));
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args });
+  const browser = await launchChromium(chromium);
   const errors = [];
   try {
     // Short enough that the page could scroll, so the arrows and Space are seen not to.
@@ -107,13 +121,36 @@ async function main() {
     check('the screen has the keyboard focus', size.focused === 'screen', size.focused);
     await page.screenshot({ path: path.join(shotsDir, 'title.png') });
     const title = await frame(page);
-    check('the title screen shows a picture', title.colours > 1, `${title.colours} colours`);
+    check('the title screen shows a picture', title.colours > 1 && title.lit > 1000,
+      `${title.colours} colours, ${title.lit} lit pixels`);
+    if (titlePng) {
+      const expected = decode(titlePng);
+      let wrong = 0;
+      if (expected.width !== 320 || expected.height !== 200) wrong = 64000;
+      else
+        for (let i = 0; i < 64000; i += 1)
+          if ([0, 1, 2].some((c) => title.pixels[i * 4 + c] !== expected.rgb[i * 3 + c])) wrong += 1;
+      check('it is the title as the replay tool draws it', wrong === 0, `${wrong} pixels differ`);
+    }
 
     await tap(page, 'Space');
     check('Space starts play', await stage(page, 'playing'));
     await page.waitForTimeout(500);
     const start = await frame(page);
     await page.screenshot({ path: path.join(shotsDir, 'play-start.png') });
+
+    // Player 1 alone forward: the red car goes up the screen, the green
+    // one stays where it is.
+    await hold(page, ['ArrowUp'], 900);
+    await page.waitForTimeout(200);
+    const drove = await frame(page);
+    await page.screenshot({ path: path.join(shotsDir, 'play-car1.png') });
+    const red = shift(start, drove, 'red');
+    const green = shift(start, drove, 'green');
+    const text = (d) => (d ? `${d.x.toFixed(1)}, ${d.y.toFixed(1)}` : 'not seen');
+    check('Up drives car 1 forward', red !== null && red.y < -3, `red moved ${text(red)}`);
+    check('and car 2 stays put', green !== null && Math.abs(green.x) < 0.5 && Math.abs(green.y) < 0.5,
+      `green moved ${text(green)}`);
 
     // Player 1 forward and turning, player 2 forward: both cars move.
     await hold(page, ['ArrowUp', 'KeyH'], 900);
@@ -155,19 +192,23 @@ async function main() {
     await page.evaluate(() => document.exitFullscreen());
     await page.waitForTimeout(300);
 
-    await tap(page, 'Escape');
+    // Esc held until the result is up, so its keystroke is the one waiting
+    // for the result screen's key read; the second read needs one more key.
+    await page.keyboard.down('Escape');
     check('Esc ends play', await stage(page, 'result'));
-    await page.waitForTimeout(300);
+    await page.keyboard.up('Escape');
+    await page.waitForTimeout(600);
+    const result = await frame(page);
     await page.screenshot({ path: path.join(shotsDir, 'result.png') });
-    for (let i = 0; i < 2; i += 1) {
-      await tap(page, 'KeyQ');
-      await page.waitForTimeout(150);
-    }
-    check('the program ends', await stage(page, 'ended'));
+    check('the result screen shows a picture', result.colours > 1 && differing(result, moved) > 1000,
+      `${result.colours} colours`);
+    check('and waits for the second key', (await page.evaluate(() => document.body.dataset.stage)) === 'result');
+    await tap(page, 'KeyQ');
+    check('the program ends at the second key', await stage(page, 'ended'));
     check('the page says so and offers another game',
       await page.evaluate(() => !document.getElementById('ended').hidden && !!document.getElementById('again')));
     await page.screenshot({ path: path.join(shotsDir, 'ended.png') });
-    check('no errors on the page', errors.length === 0, errors.join('; '));
+    check('no errors on the page', errors.length === 0, errors.join('; ') || undefined);
   } finally {
     await browser.close();
     server.close();

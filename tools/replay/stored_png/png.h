@@ -1,0 +1,33 @@
+#pragma once
+// The part of libpng's simplified write interface the replay tool uses, for
+// builds without libpng (Emscripten's would have to be downloaded). The
+// writer behind it stores the pixels uncompressed: larger files, the same
+// picture.
+
+#include <cstdint>
+
+using png_uint_32 = std::uint32_t;
+using png_int_32 = std::int32_t;
+
+inline constexpr png_uint_32 PNG_IMAGE_VERSION = 1;
+inline constexpr png_uint_32 PNG_FORMAT_RGB = 2;  // 8-bit red, green, blue
+
+struct png_image {
+    void* opaque;
+    png_uint_32 version;
+    png_uint_32 width;
+    png_uint_32 height;
+    png_uint_32 format;
+    png_uint_32 flags;
+    png_uint_32 colormap_entries;
+    png_uint_32 warning_or_error;
+    char message[64];
+};
+using png_imagep = png_image*;
+
+// Only PNG_FORMAT_RGB, rows packed (row_stride 0), no colour map. Non-zero
+// on success, as libpng's.
+int png_image_write_to_file(png_imagep image, const char* file, int convert_to_8bit, const void* buffer,
+                            png_int_32 row_stride, const void* colormap);
+
+void png_image_free(png_imagep image);
