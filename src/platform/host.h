@@ -20,8 +20,9 @@ public:
     // hands any input to the machine (key events, window close).
     virtual void WaitUntil(Machine& machine, MachineTime deadline) = 0;
 
-    // Hands input that has already arrived to the machine, without waiting.
-    virtual void Poll(Machine& machine) = 0;
+    // Hands input that has already arrived to the machine, without waiting,
+    // and returns the present time: the machine asks for both at every entry.
+    virtual MachineTime Poll(Machine& machine) = 0;
 
     // Video memory or the DAC became visible: a frame was copied or the mode set.
     virtual void Show(const Machine& machine) = 0;

@@ -59,8 +59,7 @@ void Machine::Enter() {
 
 void Machine::Serve() {
     if (!InterruptFlag || HandlerDepth > 0) return;
-    HostRef.Poll(*this);
-    const MachineTime now = HostRef.Now();
+    const MachineTime now = HostRef.Poll(*this);
     while (InterruptDue(now) && ServeOne(now)) {
     }
     if (AbnormalEndPending && !Ending) RunAbnormalEnd();

@@ -68,8 +68,9 @@ public:
     void WaitUntil(Machine& machine, MachineTime deadline) override;
     // Called on every entry to the machine: the common case, nothing to
     // hand over, is decided here without the call.
-    void Poll(Machine& machine) override {
+    MachineTime Poll(Machine& machine) override {
         if (DeliveryDue()) Deliver(machine);
+        return Clock;
     }
     void Show(const Machine& machine) override;
     void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override {

@@ -104,8 +104,9 @@ void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Deliver(machine);
 }
 
-void WebHost::Poll(Machine& machine) {
+MachineTime WebHost::Poll(Machine& machine) {
     Deliver(machine);
+    return Now();
 }
 
 // Key events wait here until the program next talks to the machine: they

@@ -27,7 +27,7 @@ public:
 
     MachineTime Now() override;
     void WaitUntil(Machine& machine, MachineTime deadline) override;
-    void Poll(Machine& machine) override;
+    MachineTime Poll(Machine& machine) override;
     void Show(const Machine& machine) override;
 
     // A key event from the page, by KeyboardEvent.code. Returns whether the

@@ -107,10 +107,15 @@ void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
 }
 
-void WindowHost::Poll(Machine& machine) {
+MachineTime WindowHost::Poll(Machine& machine) {
     Observed = &machine;
-    if (Now() - LastPoll >= PollInterval) TakeEvents(machine);
+    MachineTime now = Now();
+    if (now - LastPoll >= PollInterval) {
+        TakeEvents(machine);
+        now = Now();  // the events taken are stamped up to here
+    }
     if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
+    return now;
 }
 
 void WindowHost::TakeEvents(Machine& machine) {

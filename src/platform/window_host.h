@@ -27,7 +27,7 @@ public:
 
     MachineTime Now() override;
     void WaitUntil(Machine& machine, MachineTime deadline) override;
-    void Poll(Machine& machine) override;
+    MachineTime Poll(Machine& machine) override;
     void Show(const Machine& machine) override;
     void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override;
 

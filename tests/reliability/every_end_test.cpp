@@ -44,12 +44,12 @@ public:
     int Code = 0;
     bool Requested = false;
 
-    void Poll(Machine& machine) override {
+    MachineTime Poll(Machine& machine) override {
         if (!Requested && Watched != nullptr && Watched->Progress == Target && --PollNumber == 0) {
             Requested = true;
             machine.RequestAbnormalEnd(Code);
         }
-        ScriptedHost::Poll(machine);
+        return ScriptedHost::Poll(machine);
     }
 };
 

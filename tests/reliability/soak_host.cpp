@@ -37,9 +37,10 @@ void SoakHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Deliver(machine);
 }
 
-void SoakHost::Poll(Machine& machine) {
+MachineTime SoakHost::Poll(Machine& machine) {
     if (OnPoll) OnPoll();
     Deliver(machine);
+    return Now();
 }
 
 void SoakHost::Show(const Machine&) {
