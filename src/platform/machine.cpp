@@ -461,7 +461,7 @@ std::span<std::uint8_t> Machine::Allocate(std::size_t size) {
         std::fputs("Fatal error 203: not enough memory\n", stderr);
         Exit(ExitOutOfMemory);
     }
-    Blocks.push_back(std::make_unique<std::uint8_t[]>(size));
+    Blocks.emplace_back(new (std::align_val_t{PageSize}) std::uint8_t[size]());
     BlockSizes.push_back(size);
     MemoryUsed += size;
     return {Blocks.back().get(), size};

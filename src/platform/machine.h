@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,11 @@ namespace qv {
 inline constexpr std::size_t ScreenWidth = 320;
 inline constexpr std::size_t ScreenHeight = 200;
 inline constexpr std::size_t VideoMemorySize = ScreenWidth * ScreenHeight;
+// Memory blocks and video memory start on page boundaries, so that block
+// copies between them run alike whatever the layout: a destination just past
+// its source modulo 4096 bytes stalls the processor on false conflicts
+// between stores and later loads.
+inline constexpr std::size_t PageSize = 4096;
 using VideoMemory = std::array<std::uint8_t, VideoMemorySize>;
 using DacColours = std::array<std::uint8_t, 768>;  // 6-bit R, G, B per entry
 
@@ -188,7 +194,7 @@ private:
 
     // Video.
     std::uint8_t Mode = TextMode;
-    VideoMemory Vram{};
+    alignas(PageSize) VideoMemory Vram{};
     DacColours DacTable{};
     std::uint8_t DacIndex = 0;
     std::uint8_t DacComponent = 0;
@@ -197,7 +203,10 @@ private:
     bool TextCleared = false;
 
     // Memory blocks and the rest.
-    std::vector<std::unique_ptr<std::uint8_t[]>> Blocks;
+    struct PageDelete {
+        void operator()(std::uint8_t* block) const { ::operator delete[](block, std::align_val_t{PageSize}); }
+    };
+    std::vector<std::unique_ptr<std::uint8_t[], PageDelete>> Blocks;
     std::vector<std::size_t> BlockSizes;
     std::size_t MemoryUsed = 0;
     RandomGenerator Rng;
