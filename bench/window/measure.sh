@@ -25,10 +25,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/../../tests/support/private_display.sh"
+start_private_display "$work" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export SDL_VIDEODRIVER=x11
 hz=$(getconf CLK_TCK)
 

@@ -191,23 +191,12 @@ grep -q . "$work/nodisplay.out" || fail "without a display the game printed noth
 if ! have Xvfb || ! have xdotool; then
   note "Xvfb or xdotool is not installed; the installed game is not started"
 else
-  # The server picks a free display number and writes it to the descriptor,
-  # here a pipe opened both ways so that neither end waits for the other.
-  mkfifo "$work/display"
-  exec {display_fd}<>"$work/display"
-  Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  display=
-  read -r -t 20 display <&"$display_fd" || true
-  exec {display_fd}<&-
-  if [ -z "$display" ]; then
+  source "$(dirname "$0")/../support/private_display.sh"
+  if ! start_private_display "$work"; then
     cat "$work/xvfb.log" >&2
     echo "FAIL: Xvfb did not start" >&2
     exit 1
   fi
-  export DISPLAY=:$display
-  unset WAYLAND_DISPLAY
   echo "Xvfb on $DISPLAY"
 
   SDL_VIDEODRIVER=x11 "$binary" >"$work/game.out" 2>&1 </dev/null &

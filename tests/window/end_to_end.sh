@@ -33,11 +33,9 @@ wait_for() {
     done
 }
 
-# A display of its own, on a number the server picks itself.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_for 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+# A display of its own.
+source "$(dirname "$0")/../support/private_display.sh"
+start_private_display "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export SDL_VIDEODRIVER=x11
 
 start_game() {
