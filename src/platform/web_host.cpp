@@ -10,7 +10,7 @@
 
 #include "platform/web_keymap.h"
 
-// The page side (web/page.js) draws, shows the stage and the end; these only
+// The page side (www/page.js) draws, shows the stage and the end; these only
 // hand things over, so the host runs on any page that leaves them out.
 EM_JS(void, qv_page_present, (const std::uint8_t* rgba, int size), {
     if (Module.qvPresent) Module.qvPresent(HEAPU8.subarray(rgba, rgba + size));
