@@ -65,7 +65,9 @@ def main():
             return None
         return b
 
-    print("median of 5 repetitions, one core")
+    repetitions = {b.get("repetitions") for b in runs.values()} - {None}
+    count = ", ".join(str(r) for r in sorted(repetitions)) or "?"
+    print(f"median of {count} repetitions, one core")
     for label, value_name, floor_name, unit, goal in FIGURES:
         value, floor = get(value_name), get(floor_name)
         if value is None or floor is None:
