@@ -35,6 +35,16 @@ struct BandFixture : ::testing::Test {
         }
     }
 
+    // Car 1 sits on a 100-point item at the corner, car 2 far away in the other.
+    void CarOneCollectsAKindZeroItem() {
+        S.Bonus = {.Cell = 1, .OffsetX = 0, .OffsetY = 0, .X = 0, .Y = 0, .Kind = 0};
+        S.Players[0].X = 0;
+        S.Players[0].Y = 0;
+        S.Players[1].X = 285;
+        S.Players[1].Y = 154;
+        CheckPickups(Rig.G);
+    }
+
     std::array<std::uint8_t, GlyphCellBytes> GlyphOf(char code) {
         std::array<std::uint8_t, GlyphCellBytes> cell{};
         CutGlyph(Rig.Pc, S.SheetSurface, static_cast<std::uint8_t>(code), cell);
@@ -159,12 +169,7 @@ TEST_F(BandFixture, ScoresShowFiveCellsWithLeftoversBeyondTheDigits) {
 TEST_F(BandFixture, AScoreWrappingPast65535KeepsTheOldTail) {
     S.Players[0].Score = 65500;
     DrawScores(Rig.G);
-    S.Bonus = {.Cell = 1, .OffsetX = 0, .OffsetY = 0, .X = 0, .Y = 0, .Kind = 0};
-    S.Players[0].X = 0;
-    S.Players[0].Y = 0;
-    S.Players[1].X = 285;
-    S.Players[1].Y = 154;
-    CheckPickups(Rig.G);
+    CarOneCollectsAKindZeroItem();
     ASSERT_EQ(S.Players[0].Score, 64);
     DrawScores(Rig.G);
     ExpectCells(80, 187, "64500");
@@ -230,12 +235,7 @@ TEST_F(BandFixture, APickupNeverLengthensABar) {
     S.Players[0].Energy = 50;
     TrimEnergyBars(S);
 
-    S.Bonus = {.Cell = 1, .OffsetX = 0, .OffsetY = 0, .X = 0, .Y = 0, .Kind = 0};
-    S.Players[0].X = 0;
-    S.Players[0].Y = 0;
-    S.Players[1].X = 285;
-    S.Players[1].Y = 154;
-    CheckPickups(Rig.G);
+    CarOneCollectsAKindZeroItem();
     ASSERT_EQ(S.Players[0].Energy, 70);
     S.Players[0].Energy = 69;
     TrimEnergyBars(S);

@@ -28,33 +28,39 @@ void ProgramDivisor(Machine& pc, std::uint16_t divisor) {
     pc.Out(0x40, static_cast<std::uint8_t>(divisor >> 8));
 }
 
-TEST(TimerTest, GameRateKeepsExactTimeOverAnHour) {
+struct TimedRun {
+    std::uint64_t Ticks;
+    MachineTime LastTick;  // after the divisor was written
+    std::uint16_t Divisor;
+};
+
+// Programs the divisor, then halts until `seconds` have passed.
+TimedRun CountTicks(std::uint16_t divisor, std::int64_t seconds) {
     ScriptedHost host;
     Machine pc(host);
     Counter counter{&pc};
     pc.SetVector(TimerVector, {&CountingTick, &counter});
-    ProgramDivisor(pc, 34090);
+    ProgramDivisor(pc, divisor);
     const MachineTime start = pc.Now();
-    while (pc.Now() - start < Seconds(3600)) pc.WaitForInterrupt();
+    while (pc.Now() - start < Seconds(seconds)) pc.WaitForInterrupt();
+    return {counter.Ticks, counter.Last - start, pc.TimerDivisor()};
+}
+
+TEST(TimerTest, GameRateKeepsExactTimeOverAnHour) {
+    const TimedRun run = CountTicks(34090, 3600);
     // Tick k falls at k x 34090 / 1193180 s; the run stops at the first tick
     // at or past one hour.
     const std::uint64_t expected = (3600ULL * 1193180 + 34089) / 34090;
-    EXPECT_EQ(counter.Ticks, expected);
+    EXPECT_EQ(run.Ticks, expected);
     const auto exact = static_cast<MachineTime>(expected * 34090ULL * 50'000'000 / 59659);
-    EXPECT_EQ(counter.Last - start, exact);
-    EXPECT_NEAR(static_cast<double>(counter.Ticks) * 1e9 / static_cast<double>(counter.Last - start), 35.0009, 0.0001);
+    EXPECT_EQ(run.LastTick, exact);
+    EXPECT_NEAR(static_cast<double>(run.Ticks) * 1e9 / static_cast<double>(run.LastTick), 35.0009, 0.0001);
 }
 
 TEST(TimerTest, DivisorZeroIsThePowerOnRate) {
-    ScriptedHost host;
-    Machine pc(host);
-    Counter counter{&pc};
-    pc.SetVector(TimerVector, {&CountingTick, &counter});
-    ProgramDivisor(pc, 0);
-    const MachineTime start = pc.Now();
-    while (pc.Now() - start < Seconds(100)) pc.WaitForInterrupt();
-    EXPECT_NEAR(static_cast<double>(counter.Ticks) / 100.0, 1193180.0 / 65536.0, 0.02);
-    EXPECT_EQ(pc.TimerDivisor(), 0);
+    const TimedRun run = CountTicks(0, 100);
+    EXPECT_NEAR(static_cast<double>(run.Ticks) / 100.0, 1193180.0 / 65536.0, 0.02);
+    EXPECT_EQ(run.Divisor, 0);
 }
 
 void ForgetfulTick(void* context) {
