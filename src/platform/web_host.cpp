@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/dac_colours.h"
 #include "platform/web_keymap.h"
 
 // The page side (www/page.js) draws, shows the stage and the end; these only
@@ -161,13 +162,9 @@ void WebHost::Show(const Machine& machine) {
         ShownScreen = screen;
         ShownDac = dac;
         ShownMode = mode;
-        // A 6-bit DAC value v shows as (v << 2) | (v >> 4): 63 becomes 255.
         std::array<std::array<std::uint8_t, 4>, 256> colours{};
         for (std::size_t i = 0; i < colours.size(); ++i) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                const std::uint8_t v = dac[i * 3 + c];
-                colours[i][c] = static_cast<std::uint8_t>((v << 2) | (v >> 4));
-            }
+            for (std::size_t c = 0; c < 3; ++c) colours[i][c] = ExpandDacValue(dac[i * 3 + c]);
             colours[i][3] = 0xFF;
         }
         // The text screen is not modelled; it shows black.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/dac_colours.h"
 #include "platform/machine.h"
 
 namespace qv {
@@ -24,12 +25,6 @@ struct WholeScale {
     int Y = 1;
     friend bool operator==(const WholeScale&, const WholeScale&) = default;
 };
-
-// An 8-bit intensity for a 6-bit DAC value: (v << 2) | (v >> 4), so 0 stays
-// black and 63 becomes full 255, with even steps between.
-constexpr std::uint8_t ExpandDacValue(std::uint8_t v) {
-    return static_cast<std::uint8_t>(((v & 0x3F) << 2) | ((v & 0x3F) >> 4));
-}
 
 using FrameColours = std::array<std::uint32_t, ScreenWidth * ScreenHeight>;
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/dac_colours.h"
+
 namespace qv::replay {
 
 std::vector<std::uint8_t> ScreenRgb(const VideoMemory& screen, const DacColours& dac, int scale) {
@@ -14,7 +16,7 @@ std::vector<std::uint8_t> ScreenRgb(const VideoMemory& screen, const DacColours&
         for (std::size_t x = 0; x < width; ++x) {
             const std::size_t colour = screen[(y / factor) * ScreenWidth + x / factor] * std::size_t{3};
             const std::size_t out = (y * width + x) * 3;
-            for (std::size_t c = 0; c < 3; ++c) rgb[out + c] = ExpandDac(dac[colour + c]);
+            for (std::size_t c = 0; c < 3; ++c) rgb[out + c] = ExpandDacValue(dac[colour + c]);
         }
     }
     return rgb;
