@@ -157,11 +157,7 @@ void WebHost::Show(const Machine& machine) {
     const auto& dac = machine.Dac();
     const std::uint8_t mode = machine.VideoMode();
     // An unchanged frame is not drawn again.
-    if (!HaveShown || mode != ShownMode || screen != ShownScreen || dac != ShownDac) {
-        HaveShown = true;
-        ShownScreen = screen;
-        ShownDac = dac;
-        ShownMode = mode;
+    if (Shown.TakeIfChanged(machine)) {
         std::array<std::array<std::uint8_t, 4>, 256> colours{};
         for (std::size_t i = 0; i < colours.size(); ++i) {
             for (std::size_t c = 0; c < 3; ++c) colours[i][c] = ExpandDacValue(dac[i * 3 + c]);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/last_frame.h"
 #include "platform/machine.h"
 #include "platform/web_clock.h"
 
@@ -58,10 +59,7 @@ private:
     std::vector<PageEvent> Pending;
     std::set<std::pair<std::uint8_t, bool>> Held;  // code, extended
     std::vector<std::uint8_t> Rgba;                // 320 x 200, 4 bytes a pixel
-    VideoMemory ShownScreen{};
-    DacColours ShownDac{};
-    std::uint8_t ShownMode = 0xFF;
-    bool HaveShown = false;
+    LastFrame Shown;
     const char* AnnouncedStage = nullptr;
 };
 

@@ -186,13 +186,9 @@ void WindowHost::ReleaseAllKeys(Machine& machine) {
 }
 
 void WindowHost::Show(const Machine& machine) {
-    const std::uint8_t mode = machine.VideoMode();
     // A frame equal to the last one taken needs no upload.
-    if (mode == TakenMode && machine.Screen() == TakenScreen && machine.Dac() == TakenDac) return;
-    TakenMode = mode;
-    TakenScreen = machine.Screen();
-    TakenDac = machine.Dac();
-    ConvertFrame(TakenScreen, TakenDac, TakenMode, Frame);
+    if (!Taken.TakeIfChanged(machine)) return;
+    ConvertFrame(Taken.Screen, Taken.Dac, Taken.Mode, Frame);
     if (!FramePending) PendingSince = Now();
     FramePending = true;
 }

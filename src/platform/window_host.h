@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/last_frame.h"
 #include "platform/machine.h"
 #include "platform/window_clock.h"
 #include "platform/window_picture.h"
@@ -49,9 +50,7 @@ private:
     std::bitset<SDL_NUM_SCANCODES> Held;
 
     // The last frame taken, and whether the window has yet to show it.
-    VideoMemory TakenScreen{};
-    DacColours TakenDac{};
-    std::uint8_t TakenMode = 0xFF;
+    LastFrame Taken;
     FrameColours Frame{};
     bool FramePending = false;
     bool RedrawPending = false;
