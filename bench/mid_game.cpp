@@ -1,7 +1,7 @@
 #include "mid_game.h"
 
 #include "flow/program.h"
-#include "platform/key_names.h"
+#include "hosts/scripted/key_names.h"
 
 namespace qv::bench {
 

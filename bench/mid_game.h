@@ -7,7 +7,7 @@
 
 #include "flow/game.h"
 #include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 
 namespace qv::bench {
 

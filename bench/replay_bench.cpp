@@ -6,9 +6,9 @@
 
 #include "flow/game.h"
 #include "flow/program.h"
-#include "platform/key_names.h"
+#include "hosts/scripted/key_names.h"
 #include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 
 namespace {
 

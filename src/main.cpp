@@ -5,9 +5,9 @@
 #include <string>
 
 #include "flow/program.h"
-#include "platform/local_time.h"
-#include "platform/window_host.h"
-#include "platform/window_signals.h"
+#include "hosts/shared/local_time.h"
+#include "hosts/window/window_host.h"
+#include "hosts/window/stop_signals.h"
 
 int main() {
     // Before anything else, so a stop at any moment ends through the restore.

@@ -16,9 +16,9 @@
 
 #include "flow/program.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/key_names.h"
+#include "hosts/scripted/key_names.h"
 #include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 #include "reliability/play_invariants.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "fuzz/fuzz_check.h"
 #include "input/keyboard_handler.h"
 #include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using qv::fuzz::Require;

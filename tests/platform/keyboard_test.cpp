@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/key_names.h"
+#include "hosts/scripted/key_names.h"
 #include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 
 namespace qv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "graphics/display_adapter.h"
 #include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "platform/key_names.h"
+#include "hosts/scripted/key_names.h"
 #include "tools/replay/key_script.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/screen_capture.h"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <initializer_list>
 
-#include "platform/key_names.h"
+#include "hosts/scripted/key_names.h"
 
 namespace qv::replay {
 namespace {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/machine_types.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 
 namespace qv::replay {
 

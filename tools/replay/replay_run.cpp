@@ -1,7 +1,7 @@
 #include "tools/replay/replay_run.h"
 
 #include "flow/program.h"
-#include "platform/scripted_host.h"
+#include "hosts/scripted/scripted_host.h"
 #include "tools/replay/screen_capture.h"
 #include "tools/replay/screen_png.h"
 #include "tools/replay/trace_writer.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/dac_colours.h"
+#include "hosts/shared/dac_colours.h"
 
 namespace qv::replay {
 

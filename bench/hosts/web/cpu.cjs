@@ -12,8 +12,8 @@ const fs = require('fs');
 const path = require('path');
 const { chromium } = require('playwright-core');
 
-const { launchChromium } = require('../../tests/web/chromium.cjs');
-const { serve } = require('../../tests/web/static_server.cjs');
+const { launchChromium } = require('../../../tests/hosts/web/chromium.cjs');
+const { serve } = require('../../../tests/hosts/web/static_server.cjs');
 
 const [siteDir, secondsText] = process.argv.slice(2);
 const seconds = Number(secondsText || 10);

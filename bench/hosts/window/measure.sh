@@ -5,7 +5,7 @@
 # while playing, and over a minute of play the mean tick rate and the tick
 # lateness (from QUINDRAVOLEX_TICK_LOG).
 #
-# Usage: bench/window/measure.sh [BUILD_DIR] [PLAY_SECONDS]
+# Usage: bench/hosts/window/measure.sh [BUILD_DIR] [PLAY_SECONDS]
 #   BUILD_DIR defaults to build; it needs the targets quindravolex and
 #   qv_x11_probe. Extra SDL settings pass through the environment, e.g.
 #   SDL_RENDER_DRIVER=software.
@@ -13,7 +13,7 @@ set -euo pipefail
 build=${1:-build}
 play_seconds=${2:-65}
 game=$build/src/quindravolex
-probe=$build/tests/window/qv_x11_probe
+probe=$build/tests/hosts/window/qv_x11_probe
 [[ -x $game && -x $probe ]] || { echo "build quindravolex and qv_x11_probe in $build first" >&2; exit 2; }
 work=$(mktemp -d)
 game_pid=
@@ -25,7 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/../../tests/support/private_display.sh"
+source "$(dirname "$0")/../../../tests/support/private_display.sh"
 start_private_display "$work" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export SDL_VIDEODRIVER=x11
 hz=$(getconf CLK_TCK)

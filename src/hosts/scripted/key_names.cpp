@@ -1,4 +1,4 @@
-#include "platform/key_names.h"
+#include "hosts/scripted/key_names.h"
 
 #include <array>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/local_time.h"
+#include "hosts/shared/local_time.h"
 
 #include <chrono>
 #include <ctime>

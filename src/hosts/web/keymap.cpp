@@ -1,4 +1,4 @@
-#include "platform/web_keymap.h"
+#include "hosts/web/keymap.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "platform/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
@@ -8,8 +8,8 @@
 #include <array>
 #include <cstring>
 
-#include "platform/dac_colours.h"
-#include "platform/web_keymap.h"
+#include "hosts/shared/dac_colours.h"
+#include "hosts/web/keymap.h"
 
 // The page side (www/page.js) draws, shows the stage and the end; these only
 // hand things over, so the host runs on any page that leaves them out.

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/host.h"
-#include "platform/last_frame.h"
+#include "hosts/shared/last_frame.h"
 #include "platform/machine.h"
-#include "platform/web_clock.h"
+#include "hosts/web/page_clock.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 // QUINDRAVOLEX on a web page.
 
 #include "flow/program.h"
-#include "platform/local_time.h"
-#include "platform/web_host.h"
+#include "hosts/shared/local_time.h"
+#include "hosts/web/web_host.h"
 
 namespace {
 

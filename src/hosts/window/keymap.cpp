@@ -1,4 +1,4 @@
-#include "platform/window_keymap.h"
+#include "hosts/window/keymap.h"
 
 #include <array>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "platform/window_picture.h"
+#include "hosts/window/picture.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/dac_colours.h"
+#include "hosts/shared/dac_colours.h"
 #include "platform/machine.h"
 
 namespace qv {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/window_picture.h"
+#include "hosts/window/picture.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "platform/window_screen.h"
+#include "hosts/window/screen.h"
 
 namespace qv {
 

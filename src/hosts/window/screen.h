@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/window_picture.h"
-#include "platform/window_scaler.h"
+#include "hosts/window/picture.h"
+#include "hosts/window/scaler.h"
 
 namespace qv {
 

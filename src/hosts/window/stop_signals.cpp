@@ -1,4 +1,4 @@
-#include "platform/window_signals.h"
+#include "hosts/window/stop_signals.h"
 
 #include <csignal>
 

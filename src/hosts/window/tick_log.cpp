@@ -1,4 +1,4 @@
-#include "platform/window_tick_log.h"
+#include "hosts/window/tick_log.h"
 
 #include <cinttypes>
 

@@ -1,4 +1,4 @@
-#include "platform/window_clock.h"
+#include "hosts/window/wall_clock.h"
 
 #include <sys/prctl.h>
 

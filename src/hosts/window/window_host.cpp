@@ -1,10 +1,10 @@
-#include "platform/window_host.h"
+#include "hosts/window/window_host.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/window_keymap.h"
-#include "platform/window_signals.h"
+#include "hosts/window/keymap.h"
+#include "hosts/window/stop_signals.h"
 
 namespace qv {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/last_frame.h"
+#include "hosts/shared/last_frame.h"
 #include "platform/machine.h"
-#include "platform/window_clock.h"
-#include "platform/window_picture.h"
-#include "platform/window_screen.h"
-#include "platform/window_tick_log.h"
+#include "hosts/window/wall_clock.h"
+#include "hosts/window/picture.h"
+#include "hosts/window/screen.h"
+#include "hosts/window/tick_log.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "platform/web_clock.h"
+#include "hosts/web/page_clock.h"
 
 #include <gtest/gtest.h>
 

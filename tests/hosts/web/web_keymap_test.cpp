@@ -1,4 +1,4 @@
-#include "platform/web_keymap.h"
+#include "hosts/web/keymap.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/key_names.h"
-#include "platform/window_keymap.h"
+#include "hosts/scripted/key_names.h"
+#include "hosts/window/keymap.h"
 
 namespace qv {
 namespace {

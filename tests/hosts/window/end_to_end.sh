@@ -34,7 +34,7 @@ wait_for() {
 }
 
 # A display of its own.
-source "$(dirname "$0")/../support/private_display.sh"
+source "$(dirname "$0")/../../support/private_display.sh"
 start_private_display "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export SDL_VIDEODRIVER=x11
 

@@ -1,6 +1,6 @@
 // Every key a PC keyboard has sends its set-1 make code; nothing else sends any.
 
-#include "platform/window_keymap.h"
+#include "hosts/window/keymap.h"
 
 #include <SDL_keyboard.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The window picture's arithmetic: colours, letterbox, whole enlargement and
 // the first window size.
 
-#include "platform/window_picture.h"
+#include "hosts/window/picture.h"
 
 #include <gtest/gtest.h>
 

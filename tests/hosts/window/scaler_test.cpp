@@ -1,7 +1,7 @@
 // The CPU-made window picture: even rows and columns, sharp where the
 // enlargement is whole, black bars around the 4:3 picture.
 
-#include "platform/window_scaler.h"
+#include "hosts/window/scaler.h"
 
 #include <gtest/gtest.h>
 
