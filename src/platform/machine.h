@@ -1,8 +1,8 @@
 #pragma once
-// A small model of the PC the game was written for: the I/O ports it uses,
-// the interrupt controller and vectors, the interval timer, the keyboard and
-// its BIOS handling, the VGA's video memory and DAC, memory blocks and the
-// few DOS services the game calls.
+// A small model of the PC the game was written for. Machine is its processor
+// and the board that joins the devices: the interrupt controller and vectors,
+// the interval timer, the keyboard controller, the BIOS, the VGA and the DOS
+// services, each in a file of its own.
 //
 // Everything runs on one thread. Interrupts are served whenever the main
 // program calls into the machine with interrupts enabled, so a handler always
@@ -10,59 +10,25 @@
 // of a port that cannot change before the next event, a halt, a key read)
 // lets the host sleep until the next event.
 
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <span>
-#include <string_view>
-#include <vector>
 
+#include "platform/bios.h"
+#include "platform/dos_services.h"
 #include "platform/host.h"
-#include "platform/keyboard_model.h"
-#include "platform/keyboard_queue.h"
+#include "platform/interrupt_controller.h"
+#include "platform/interval_timer.h"
+#include "platform/keyboard_controller.h"
 #include "platform/machine_types.h"
 #include "platform/random_generator.h"
-#include "platform/retrace_clock.h"
-#include "platform/timer_clock.h"
+#include "platform/vga.h"
 
 namespace qv {
-
-inline constexpr std::size_t ScreenWidth = 320;
-inline constexpr std::size_t ScreenHeight = 200;
-inline constexpr std::size_t VideoMemorySize = ScreenWidth * ScreenHeight;
-// Memory blocks and video memory start on page boundaries, so that block
-// copies between them run alike whatever the layout: a destination just past
-// its source modulo 4096 bytes stalls the processor on false conflicts
-// between stores and later loads.
-inline constexpr std::size_t PageSize = 4096;
-using VideoMemory = std::array<std::uint8_t, VideoMemorySize>;
-using DacColours = std::array<std::uint8_t, 768>;  // 6-bit R, G, B per entry
-
-inline constexpr std::uint8_t TimerVector = 0x08;
-inline constexpr std::uint8_t KeyboardVector = 0x09;
-inline constexpr std::uint8_t GraphicsMode = 0x13;
-inline constexpr std::uint8_t TextMode = 0x03;
-inline constexpr int ExitOutOfMemory = 203;
-
-// Thrown by the machine when the program ends, caught by RunProgram. The game
-// code never throws nor catches: ending the program unwinds it the way DOS's
-// terminate call abandons a program's stack.
-struct ProgramEnd {
-    int ExitCode;
-};
 
 struct MachineSettings {
     // Bytes of memory the program may obtain in blocks.
     std::size_t MemoryBudget = 560 * 1024;
     TimeOfDay StartTime{};
-};
-
-// The decimal text of a number: its digits only.
-struct DecimalDigits {
-    std::array<char, 5> Chars{};
-    std::uint8_t Length = 0;
-    std::string_view View() const { return {Chars.data(), Length}; }
 };
 
 class Machine {
@@ -87,24 +53,24 @@ public:
     void WaitForInterrupt();
 
     // The machine's own handlers, installed at power-on.
-    InterruptHandler BiosTimerHandler();
-    InterruptHandler BiosKeyboardHandler();
+    InterruptHandler BiosTimerHandler() { return Firmware.TimerHandler(); }
+    InterruptHandler BiosKeyboardHandler() { return Firmware.KeyboardHandler(); }
 
     // --- BIOS data area (segment 0040h) ---------------------------------
     std::uint16_t PeekWord(std::uint16_t segment, std::uint16_t offset);
     void PokeWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t value);
     std::uint8_t PeekByte(std::uint16_t segment, std::uint16_t offset);
     // Keystrokes waiting in the type-ahead buffer.
-    int TypeAheadCount();
+    int TypeAheadCount() const { return Firmware.TypeAheadCount(); }
 
     // --- Video ----------------------------------------------------------
     void SetVideoMode(std::uint8_t mode);  // INT 10h, function 00h
     // Copies words into video memory from offset 0; the frame becomes visible.
     void WriteVideoMemory(std::span<const std::uint8_t> source, std::uint16_t words);
-    std::uint8_t VideoMode() const { return Mode; }
-    const VideoMemory& Screen() const { return Vram; }
-    const DacColours& Dac() const { return DacTable; }
-    bool InRetrace(MachineTime when) const;
+    std::uint8_t VideoMode() const { return Display.Mode(); }
+    const VideoMemory& Screen() const { return Display.Screen(); }
+    const DacColours& Dac() const { return Display.Dac(); }
+    bool InRetrace(MachineTime when) const { return Vga::InRetrace(when); }
 
     // --- DOS and general facilities -------------------------------------
     void StartPlatform();
@@ -124,108 +90,55 @@ public:
     [[noreturn]] void Exit(int code);
 
     // The game's restore procedure, run before an abnormal end.
-    void SetAbnormalEndHandler(InterruptHandler handler);
+    void SetAbnormalEndHandler(InterruptHandler handler) { Ending.SetHandler(handler); }
 
     // --- What hosts call ------------------------------------------------
-    void KeyDown(PcKey key, MachineTime when);
-    void KeyUp(PcKey key, MachineTime when);
-    void KeyboardByte(std::uint8_t byte, MachineTime when);
+    void KeyDown(PcKey key, MachineTime when) { Keyboard.KeyDown(key, when); }
+    void KeyUp(PcKey key, MachineTime when) { Keyboard.KeyUp(key, when); }
+    void KeyboardByte(std::uint8_t byte, MachineTime when) { Keyboard.SendByte(byte, when); }
     // The window was closed or the process asked to stop: the program ends
     // at the next moment it talks to the machine, with this exit code.
-    void RequestAbnormalEnd(int exitCode);
+    void RequestAbnormalEnd(int exitCode) { Ending.Request(exitCode); }
 
     // --- Observation (tests, tools) ---------------------------------------
     MachineTime Now() { return HostRef.Now(); }
     std::uint16_t TimerDivisor() const { return Timer.Divisor(); }
     std::uint64_t InterruptsServed(std::uint8_t vector) const;
     bool InterruptsHeld() const { return !InterruptFlag; }
-    std::size_t MemoryInUse() const { return MemoryUsed; }
-    std::size_t BlocksInUse() const { return Blocks.size(); }
-    bool TextScreenCleared() const { return TextCleared; }
+    std::size_t MemoryInUse() const { return Memory.InUse(); }
+    std::size_t BlocksInUse() const { return Memory.Count(); }
+    bool TextScreenCleared() const { return Display.TextScreenCleared(); }
     Host& HostInterface() { return HostRef; }
 
 private:
     void Enter();  // every main-program call: serve due interrupts
-    std::uint16_t BiosWord(std::uint16_t offset) const;
-    void SetBiosWord(std::uint16_t offset, std::uint16_t value);
     void Serve();
     bool InterruptDue(MachineTime now) const;
     bool ServeOne(MachineTime now);
     void RunInterrupt(std::uint8_t vector, int line);
     MachineTime NextEventTime() const;
     void SleepUntilNextEvent(MachineTime limit);
-    void QueueBytes(std::span<const std::uint8_t> bytes, MachineTime when);
-    void RunAbnormalEnd();
+    [[noreturn]] void RunAbnormalEnd();
     std::uint8_t ReadStatus();
-    void WriteStatus();
-    void BiosTimerTick();
-    void BiosKeyboardEvent();
-    bool PushKeystroke(std::uint16_t keystroke);
-
-    static void BiosTimerEntry(void* context);
-    static void BiosKeyboardEntry(void* context);
 
     Host& HostRef;
-    MachineSettings Settings;
 
-    // CPU and interrupt controller.
+    // The processor: its interrupt flag, and how deep in handlers it is.
     bool InterruptFlag = true;
     int HandlerDepth = 0;
-    std::uint8_t InService = 0;  // bit 0: IRQ 0 (timer), bit 1: IRQ 1 (keyboard)
-    std::array<InterruptHandler, 256> Vectors{};
-    std::array<std::uint64_t, 2> Served{};
-    std::uint64_t ServedTotal = 0;
-
-    // Interval timer channel 0 and the refresh.
-    TimerClock Timer;
-    RetraceClock Retrace;
-    bool TimerLowByteNext = true;
-    std::uint8_t TimerLowByte = 0;
-
-    // Keyboard controller: bytes waiting to be delivered, the latch of port 60h.
-    KeyboardQueue PendingBytes;
-    KeyboardModel Typematic;
-    std::uint8_t KeyboardData = 0;
-
-    // BIOS data area, offsets 0000h to 00FFh of segment 0040h.
-    std::array<std::uint8_t, 256> BiosData{};
-    bool KeyboardPrefixE0 = false;
-    std::uint16_t PendingScanCode = 0;  // second character of an extended key, + 1
-
-    // Video.
-    std::uint8_t Mode = TextMode;
-    alignas(PageSize) VideoMemory Vram{};
-    DacColours DacTable{};
-    std::uint8_t DacIndex = 0;
-    std::uint8_t DacComponent = 0;
-    bool StatusPolled = false;  // the last main-program call read port 3DAh
+    // Whether the last main-program call read port 3DAh, and what it saw:
+    // a repeated read with the same answer is a busy wait.
+    bool StatusPolled = false;
     std::uint8_t LastStatus = 0;
-    bool TextCleared = false;
 
-    // Memory blocks and the rest.
-    struct PageDelete {
-        void operator()(std::uint8_t* block) const { ::operator delete[](block, std::align_val_t{PageSize}); }
-    };
-    std::vector<std::unique_ptr<std::uint8_t[], PageDelete>> Blocks;
-    std::vector<std::size_t> BlockSizes;
-    std::size_t MemoryUsed = 0;
+    InterruptController Interrupts;
+    IntervalTimer Timer;
+    KeyboardController Keyboard;
+    Bios Firmware;
+    Vga Display;
+    MemoryBlocks Memory;
     RandomGenerator Rng;
-    InterruptHandler AbnormalEnd{};
-    int AbnormalEndCode = 0;
-    bool AbnormalEndPending = false;
-    bool Ending = false;
+    AbnormalEnd Ending;
 };
-
-// Runs a program to its end and returns its exit code: the code it passed to
-// Exit, or 0 if it simply returned.
-template <typename Program>
-int RunProgram(Program&& program) {
-    try {
-        program();
-    } catch (const ProgramEnd& end) {
-        return end.ExitCode;
-    }
-    return 0;
-}
 
 }  // namespace qv

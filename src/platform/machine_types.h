@@ -1,9 +1,16 @@
 #pragma once
 // Plain types shared by the PC model and the hosts that drive it.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv {
+
+// Memory blocks and video memory start on page boundaries, so that block
+// copies between them run alike whatever the layout: a destination just past
+// its source modulo 4096 bytes stalls the processor on false conflicts
+// between stores and later loads.
+inline constexpr std::size_t PageSize = 4096;
 
 // Machine time: nanoseconds since the machine was switched on.
 using MachineTime = std::int64_t;
