@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "platform/keyboard_model.h"
+#include "platform/typematic.h"
 #include "platform/keyboard_queue.h"
 #include "platform/machine_types.h"
 
@@ -40,7 +40,7 @@ private:
     void QueueMake(PcKey key, MachineTime when);
 
     KeyboardQueue Pending;
-    KeyboardModel Typematic;
+    TypematicRepeat Typematic;
     std::uint8_t Latch = 0;
 };
 

@@ -11,7 +11,7 @@
 
 namespace qv {
 
-class KeyboardModel {
+class TypematicRepeat {
 public:
     static constexpr MachineTime Delay = 500'000'000;
     // 1 / 10.9 s = 10^10 / 109 ns, kept exact by counting repeats.
