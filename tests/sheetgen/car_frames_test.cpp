@@ -58,23 +58,42 @@ TEST_P(CarFrame, HasLightsAtTheFrontAndGreyBarsAtTheRear) {
     const double angle = GetParam() * std::numbers::pi / 12.0;
     const double fx = std::sin(angle);
     const double fy = -std::cos(angle);
-    double pale = 0.0, light_grey = 0.0;
-    std::int32_t pale_count = 0, grey_count = 0;
+    double pale = 0.0, bar = 0.0;
+    std::int32_t pale_count = 0, bar_count = 0;
     for_each_pixel(frame, {0, 0, kSize, kSize}, [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
         const double along = (x - 10.5 + 0.5) * fx + (y - 10.5 + 0.5) * fy;
         if (c >= colour::kPinkRampFirst && c <= 52) {
             pale += along;
             ++pale_count;
         }
-        if (c == 21 || c == 23) {
-            light_grey += along;
-            ++grey_count;
+        if (c == 24 && along < -6.0) {
+            bar += along;
+            ++bar_count;
         }
     });
     ASSERT_GT(pale_count, 0);
-    ASSERT_GT(grey_count, 0);
+    ASSERT_GE(bar_count, 3) << "a light grey bar across the rear";
     EXPECT_GT(pale / pale_count, 4.0) << "pale highlights sit well ahead of the centre";
-    EXPECT_LT(light_grey / grey_count, -4.0) << "grey bars sit well behind the centre";
+    EXPECT_LT(bar / bar_count, -7.0);
+}
+
+TEST_P(CarFrame, UsesTheGreysPlayerTwoTurnsRedOnlyForTwoRearLamps) {
+    // 21 and 23 become 53 and 55, reds, on player 2's car: they may only be
+    // its rear lamps, one at each corner of the tail.
+    const double angle = GetParam() * std::numbers::pi / 12.0;
+    const double fx = std::sin(angle), fy = -std::cos(angle);
+    const double rx = std::cos(angle), ry = std::sin(angle);
+    std::int32_t left = 0, right = 0;
+    for_each_pixel(frame, {0, 0, kSize, kSize}, [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+        if (c != kRearLamp && c != kRearLampRim) return;
+        const double along = (x - 10.0) * fx + (y - 10.0) * fy;
+        const double across = (x - 10.0) * rx + (y - 10.0) * ry;
+        EXPECT_LT(along, -7.5) << "lamp colour " << int{c} << " at (" << x << ", " << y << ")";
+        EXPECT_GT(std::fabs(across), 1.5) << "lamp colour " << int{c} << " at (" << x << ", " << y << ")";
+        ++(across < 0.0 ? left : right);
+    });
+    EXPECT_GT(left, 0);
+    EXPECT_GT(right, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllHeadings, CarFrame, ::testing::Range(0, layout::kCarFrameCount));
@@ -113,9 +132,12 @@ TEST(CarColours, StayCarColoursForPlayerOneAndTurnGreenForPlayerTwo) {
         const auto p1 = static_cast<std::uint8_t>(c + colour::kPlayer1Tag);
         const auto p2 = static_cast<std::uint8_t>(c + colour::kPlayer2Tag);
         EXPECT_LT(p1, colour::kFirstFree) << "player 1 must stay solid to player 2: " << int{c};
-        if (c >= colour::kRedRampFirst) {  // the reds and pinks; greys turn red and orange
+        if (c >= colour::kRedRampFirst) {  // the reds and pinks turn green
             EXPECT_GE(p2, colour::kGreenRampFirst) << int{c};
             EXPECT_LE(p2, colour::kPaleGreenLast) << int{c};
+        } else if (c != kRearLamp && c != kRearLampRim) {  // the other greys stay grey
+            EXPECT_GE(p2, colour::kCarGreysPlayer2First) << int{c};
+            EXPECT_LE(p2, colour::kCarGreysPlayer2Last) << int{c};
         }
     }
 }

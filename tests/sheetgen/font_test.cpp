@@ -2,11 +2,13 @@
 // advance, and the black areas the game cuts its space and digit cells from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "sheet_fixture.h"
 #include "sheet_layout.h"
+#include "sheet_palette.h"
 
 namespace qv::sheetgen {
 namespace {
@@ -103,6 +105,56 @@ TEST(Digits, ShowTheirFaceInTheRowsTheGameCuts) {
                            face = face || (c != 0 && c != colour::kGlyphBlack);
                        });
         EXPECT_TRUE(face) << "digit cell " << n;
+    }
+}
+
+// The glyph cell the game cuts for a character code: nine rows of ten bytes
+// from a plain offset into the sheet, letters from row 101, digits and the
+// marks after them from row 110, the blank row above the digit band.
+IndexImage cut_glyph(std::uint8_t code) {
+    const std::int32_t start = code >= 65 ? 101 * 320 + (code - 65) * 10 : 110 * 320 + (code - 48) * 10;
+    IndexImage cell(layout::kGlyphWidth, layout::kGlyphHeight);
+    for (std::int32_t r = 0; r < layout::kGlyphHeight; ++r) {
+        for (std::int32_t x = 0; x < layout::kGlyphWidth; ++x) {
+            const std::int32_t at = start + 320 * r + x;
+            cell.set(x, r, generated_sheet().image.at(at % 320, at / 320));
+        }
+    }
+    return cell;
+}
+
+struct FaceRows {
+    std::int32_t top = layout::kGlyphHeight;
+    std::int32_t bottom = -1;
+};
+
+FaceRows face_rows(const IndexImage& cell) {
+    FaceRows rows;
+    for_each_pixel(cell, {0, 0, layout::kGlyphWidth, layout::kGlyphHeight},
+                   [&](std::int32_t, std::int32_t y, std::uint8_t c) {
+                       if (c == 0 || c == colour::kGlyphBlack) return;
+                       rows.top = std::min(rows.top, y);
+                       rows.bottom = std::max(rows.bottom, y);
+                   });
+    return rows;
+}
+
+TEST(Glyphs, StandOnOneLineAsTheGameCutsThem) {
+    // Letters, digits and the exclamation mark that a colon shows (code 58)
+    // fill face rows 1-7 of the cut cell; codes 59-61 cut the colon, the
+    // semicolon and the full stop, which keep within those rows.
+    std::vector<std::uint8_t> codes;
+    for (std::uint8_t code = 'A'; code <= 'Z'; ++code) codes.push_back(code);
+    for (std::uint8_t code = '0'; code <= 61; ++code) codes.push_back(code);
+    for (const std::uint8_t code : codes) {
+        const FaceRows rows = face_rows(cut_glyph(code));
+        if (code <= 58 || code >= 'A') {
+            EXPECT_EQ(rows.top, 1) << "code " << int{code};
+            EXPECT_EQ(rows.bottom, 7) << "code " << int{code};
+        } else {
+            EXPECT_GE(rows.top, 1) << "code " << int{code};
+            EXPECT_LE(rows.bottom, 7) << "code " << int{code};
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "sheet_fixture.h"
 #include "sheet_layout.h"
+#include "sheet_palette.h"
 
 namespace qv::sheetgen {
 namespace {
@@ -55,6 +56,22 @@ TEST_P(BonusItem, HasASolidBodyAndAShadowInTheAllowedBrowns) {
     EXPECT_GT(main * 2, body) << "most of the body is in the item's own colours";
     EXPECT_GT(shadow_x / shadow, body_x / body);
     EXPECT_GT(shadow_y / shadow, body_y / body);
+}
+
+TEST_P(BonusItem, CastsItsShadowOnePixelDownAndRight) {
+    // A wider shadow shows as a brown board under the item on the title's black.
+    const IndexImage& sheet = generated_sheet().image;
+    const Rect r = rect();
+    const auto body = [&](std::int32_t x, std::int32_t y) {
+        if (x < 0 || y < 0) return false;
+        const std::uint8_t c = sheet.at(r.x + x, r.y + y);
+        return c != 0 && c < colour::kFirstFree;
+    };
+    for_each_pixel(sheet, r, [&](std::int32_t x, std::int32_t y, std::uint8_t c) {
+        if (c >= colour::kFirstFree) {
+            EXPECT_TRUE(body(x - 1, y - 1)) << "shadow at (" << x << ", " << y << ")";
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -71,5 +71,15 @@ TEST(Palette, CarGreysStayGreyAfterPlayerOnesShift) {
     }
 }
 
+TEST(Palette, GivesPlayerTwosCarTheSameGreysAsPlayerOnes) {
+    // Player 2's shift moves the tyre, glass and bumper greys 24-26 to 56-58.
+    const Palette p = build_sheet_palette();
+    for (std::size_t i = colour::kCarGreysPlayer2First; i <= colour::kCarGreysPlayer2Last; ++i) {
+        const std::size_t art = i - colour::kPlayer2Tag;
+        EXPECT_EQ(p[i], p[art + colour::kPlayer1Tag]) << "entry " << i;
+        EXPECT_LT(brightness(p[i]), 10 * 110) << "entry " << i << " is a dark grey";
+    }
+}
+
 }  // namespace
 }  // namespace qv::sheetgen

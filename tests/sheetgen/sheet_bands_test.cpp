@@ -4,6 +4,7 @@
 
 #include "sheet_fixture.h"
 #include "sheet_layout.h"
+#include "sheet_palette.h"
 
 namespace qv::sheetgen {
 namespace {
@@ -21,6 +22,15 @@ TEST(SheetBands, UsesOnlyIndicesUpTo128) {
     for_each_pixel(generated_sheet().image, {0, 0, 320, 120},
                    [](std::int32_t x, std::int32_t y, std::uint8_t c) {
                        EXPECT_LE(c, 128) << "at (" << x << ", " << y << ")";
+                   });
+}
+
+TEST(SheetBands, LeavesPlayerTwosCarGreysToTheCars) {
+    // 56-58 hold greys for player 2's car: no picture of the sheet may use them.
+    for_each_pixel(generated_sheet().image, {0, 0, 320, 120},
+                   [](std::int32_t x, std::int32_t y, std::uint8_t c) {
+                       EXPECT_FALSE(c >= colour::kCarGreysPlayer2First && c <= colour::kCarGreysPlayer2Last)
+                           << int{c} << " at (" << x << ", " << y << ")";
                    });
 }
 

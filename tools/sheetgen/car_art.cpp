@@ -47,10 +47,20 @@ Turn heading_turn(std::int32_t frame) {
     }
 }
 
+// What one point of the car shows: a colour, or one of the rear lamps.
+struct Sample {
+    Colour colour;
+    bool lamp = false;
+};
+
 // The one description of the car, in car coordinates: u to the car's right,
 // a towards its front, both in pixels from its centre. Returns the paint at
 // that point, or nothing off the car. The car is 21 pixels long and fits in a
 // circle of that diameter, so no heading pushes it out of its frame.
+//
+// The greys are chosen for both players: 24 to 26 turn into 56 to 58 for
+// player 2, entries kept as dark greys, so tyres and glass stay dark on the
+// green car; 21 and 23 turn red, so only the rear lamps use them.
 //
 // The sun stands at the upper left of the screen whatever the heading, as the
 // shadows say, so the paint also needs the car's turn to light its curved body.
@@ -58,7 +68,7 @@ class CarModel {
 public:
     CarModel(const Palette& palette, Turn turn) : p_(palette), turn_(turn) {}
 
-    std::optional<Colour> paint(double u, double a) const {
+    std::optional<Sample> paint(double u, double a) const {
         constexpr double kRadius = 10.5;
         if (u * u + a * a > kRadius * kRadius) return std::nullopt;
         const double au = std::fabs(u);
@@ -66,7 +76,7 @@ public:
         const bool front_axle = a > 3.4 && a < 7.2;
         const bool rear_axle = a > -7.8 && a < -4.0;
         if ((front_axle || rear_axle) && au > 4.3 && au <= 6.0) {
-            return au > 5.4 ? of(p_, 25) : of(p_, 26);
+            return Sample{au > 5.4 ? of(p_, 25) : of(p_, 26)};
         }
 
         double half_width = 4.9;
@@ -74,24 +84,26 @@ public:
         if (a < -8.6) half_width -= (-8.6 - a) * 0.55;  // rounded tail
         if (au > half_width) return std::nullopt;
 
-        // Tail: a light bumper bar and a darker spoiler bar ahead of it.
-        if (a < -9.3) return of(p_, 21);
-        if (a < -8.6) return of(p_, 39);
-        if (a < -7.6 && au < 4.2) return of(p_, 23);
+        // Tail: lamps at both corners, a light bumper bar between them and a
+        // darker spoiler bar ahead of it.
+        if (a < -8.4 && au > 2.1) return Sample{of(p_, kRearLamp), true};
+        if (a < -9.3) return Sample{of(p_, 24)};
+        if (a < -8.6) return Sample{of(p_, 39)};
+        if (a < -7.6 && au < 4.2) return Sample{of(p_, 24)};
 
         // Headlights and a pale nose.
-        if (a > 8.3 && au > 1.5 && au < 3.6) return of(p_, 48);
-        if (a > 9.4) return of(p_, 51);
+        if (a > 8.3 && au > 1.5 && au < 3.6) return Sample{of(p_, 48)};
+        if (a > 9.4) return Sample{of(p_, 51)};
 
         // Cabin: windscreen with a light streak, roof, rear window.
         if (a > -0.2 && a < 3.6 && au < 3.4 - a * 0.3) {
-            return (a > 1.3 && a < 2.2 && u > -2.0 && u < 0.6) ? of(p_, 24) : of(p_, 26);
+            return Sample{(a > 1.3 && a < 2.2 && u > -2.0 && u < 0.6) ? of(p_, 24) : of(p_, 26)};
         }
-        if (a > -5.4 && a < -3.4 && au < 3.1 + (a + 3.4) * 0.2) return of(p_, 25);
+        if (a > -5.4 && a < -3.4 && au < 3.1 + (a + 3.4) * 0.2) return Sample{of(p_, 25)};
 
         // Body paint: a pale stripe down the bonnet, otherwise red lit by the sun.
-        if (a > 3.1 && a < 9.4 && au < 0.8) return of(p_, 50);
-        return lit_red(u / half_width, a);
+        if (a > 3.1 && a < 9.4 && au < 0.8) return Sample{of(p_, 50)};
+        return Sample{lit_red(u / half_width, a)};
     }
 
 private:
@@ -115,10 +127,13 @@ private:
     Turn turn_;
 };
 
+// The car colour closest to a pixel's blended paint, the lamp greys left out:
+// a blend must not put a red speck on player 2's car.
 std::uint8_t nearest_car_colour(Colour c, const Palette& palette) {
     std::uint8_t best = kCarColours[0];
     double best_distance = std::numeric_limits<double>::max();
     for (const std::uint8_t index : kCarColours) {
+        if (index == kRearLamp || index == kRearLampRim) continue;
         const Colour e = of(palette, index);
         const double dr = c.r - e.r;
         const double dg = c.g - e.g;
@@ -133,11 +148,13 @@ std::uint8_t nearest_car_colour(Colour c, const Palette& palette) {
 }
 
 // The rim shade of a car colour: greys darken to the darkest grey, reds and
-// pinks to the darkest red; the headlights stay bright and the light grey
-// bumper only darkens a little, so that the rear still reads at every heading.
+// pinks to the darkest red; the headlights stay bright, and the lamps and the
+// light grey bumper only darken a little, so that the rear still reads at
+// every heading.
 std::uint8_t rim_colour(std::uint8_t index) {
     if (index == colour::kPinkRampFirst) return index;
-    if (index == 21) return 23;
+    if (index == kRearLamp) return kRearLampRim;
+    if (index == 24) return 25;
     if (index >= colour::kGreyRampFirst && index <= colour::kGreyRampLast) return 26;
     return colour::kEnergyRed;  // darkest car red
 }
@@ -163,17 +180,23 @@ IndexImage render_car_frame(std::int32_t frame, const Palette& palette) {
         for (std::int32_t px = 0; px < kSize; ++px) {
             Colour sum{0.0, 0.0, 0.0};
             std::int32_t covered = 0;
+            std::int32_t lamp = 0;
             for (std::int32_t sy = 0; sy < kSub; ++sy) {
                 for (std::int32_t sx = 0; sx < kSub; ++sx) {
                     const double x = px + (sx + 0.5) / kSub - kCentre;
                     const double y = py + (sy + 0.5) / kSub - kCentre;
                     const auto c = car.paint(x * right_x + y * right_y, x * front_x + y * front_y);
                     if (!c) continue;
-                    sum = {sum.r + c->r, sum.g + c->g, sum.b + c->b};
+                    sum = {sum.r + c->colour.r, sum.g + c->colour.g, sum.b + c->colour.b};
                     ++covered;
+                    if (c->lamp) ++lamp;
                 }
             }
             if (2 * covered < kSub * kSub) continue;
+            if (2 * lamp >= covered) {
+                body.set(px, py, kRearLamp);
+                continue;
+            }
             const double n = covered;
             Colour mean{sum.r / n, sum.g / n, sum.b / n};
             const double coverage = n / (kSub * kSub);

@@ -73,8 +73,9 @@ std::uint8_t face_colour(std::int32_t row, bool stroke_bottom) {
 
 }  // namespace
 
-IndexImage render_glyph(char c) {
+IndexImage render_glyph(char c, GlyphBand band) {
     IndexImage cell(layout::kGlyphWidth, layout::kGlyphHeight);
+    const std::int32_t top = band == GlyphBand::kDigits ? 0 : 1;  // the face's first row
     const Bitmap face = bitmap(c);
     // Shading starts at the glyph's own top, so that small marks are lit too.
     std::int32_t first_row = 0;
@@ -91,7 +92,7 @@ IndexImage render_glyph(char c) {
             if (!ink(x, y)) continue;
             for (std::int32_t dy = -1; dy <= 1; ++dy) {
                 for (std::int32_t dx = -1; dx <= 1; ++dx) {
-                    cell.set(1 + x + dx, 1 + y + dy, colour::kGlyphBlack);
+                    if (top + y + dy >= 0) cell.set(1 + x + dx, top + y + dy, colour::kGlyphBlack);
                 }
             }
         }
@@ -99,7 +100,7 @@ IndexImage render_glyph(char c) {
     for (std::int32_t y = 0; y < kFace; ++y) {
         for (std::int32_t x = 0; x < kFace; ++x) {
             if (!ink(x, y)) continue;
-            cell.set(1 + x, 1 + y, face_colour(y - first_row, !ink(x, y + 1)));
+            cell.set(1 + x, top + y, face_colour(y - first_row, !ink(x, y + 1)));
         }
     }
     return cell;

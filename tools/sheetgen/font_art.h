@@ -3,15 +3,27 @@
 // ink in the first 9 columns of its cell.
 #pragma once
 
+#include <cstdint>
+
 #include "index_image.h"
 
 namespace qv::sheetgen {
 
-// The 10 x 9 cell of 'A'-'Z', '(', ')', '0'-'9', '!', ':', ';' or '.': the face lies
-// in rows 1-7 and columns 1-7, the outline around it reaches rows 0 and 8 and
-// columns 0 and 8, and column 9 stays 0. The bottom row is outline only: the
-// game cuts digits one row higher and never shows their last row, and a space
+enum class GlyphBand : std::int32_t {
+    kLetters,  // 'A'-'Z', '(', ')'
+    kDigits,   // '0'-'9', '!', ':', ';', '.'
+};
+
+// The 10 x 9 cell of a character of `band`. A letter's face lies in rows 1-7
+// and columns 1-7, the outline around it reaches rows 0 and 8 and columns 0
+// and 8, and column 9 stays 0; the bottom row is outline only, since a space
 // is cut from the bottom row of the "Q".
-IndexImage render_glyph(char c);
+//
+// The game cuts a digit band cell one row higher than its top, the blank row
+// above it included, and leaves out its last row. So that digits stand on the
+// same line as letters in every text, their face lies one row higher, in rows
+// 0-6: the blank row shows black where the top of the outline would be, and
+// the last row is left blank.
+IndexImage render_glyph(char c, GlyphBand band);
 
 }  // namespace qv::sheetgen

@@ -11,8 +11,7 @@ namespace qv::sheetgen {
 namespace {
 
 constexpr std::int32_t kSize = layout::kItemSize;
-constexpr std::uint8_t kShadowNear = 127;  // right under the body
-constexpr std::uint8_t kShadowFar = 123;   // its soft outer edge
+constexpr std::uint8_t kShadow = 127;  // the darkest sand brown
 
 using Art = std::array<std::string_view, 11>;
 
@@ -49,6 +48,8 @@ void paint_shape(IndexImage& item, Inside inside, Shade shade, std::uint8_t outl
     }
 }
 
+// A white ring round a red centre, dark-edged inside and out, so that it
+// stands out from the pale sand even at the game's size.
 void draw_ring(IndexImage& item) {
     constexpr double c = 5.0;
     paint_shape(
@@ -59,15 +60,15 @@ void draw_ring(IndexImage& item) {
             const double dy = y - c;
             const double r2 = dx * dx + dy * dy;
             const double lit = -(dx + dy);  // towards the upper left
-            if (r2 <= 2.3 * 2.3) {  // the red centre, darker where the ring shades it
-                if (lit > 1.0) return 33;
-                return lit > -1.0 ? 36 : 41;
+            if (r2 <= 2.1 * 2.1) {  // the red centre, lit from the upper left
+                if (lit > 1.5) return 33;
+                return lit > -1.0 ? 35 : 39;
             }
-            if (r2 <= 3.2 * 3.2 && lit > 0.0) return 3;  // inner lip in shadow
-            if (lit > 2.0) return 1;
-            return lit > -2.5 ? 2 : 3;
+            if (r2 <= 2.9 * 2.9) return 5;  // the hole's dark edge
+            if (lit < -3.5) return 3;
+            return lit < -1.5 ? 2 : 1;
         },
-        5);
+        6);
 }
 
 void draw_green_square(IndexImage& item) {
@@ -141,7 +142,9 @@ void draw_strawberry(IndexImage& item) {
           {{'o', 44}, {'h', 50}, {'R', 35}, {'r', 39}, {'s', 9}, {'G', 68}, {'g', 74}, {'q', 78}});
 }
 
-// Shadow: the body's silhouette moved down and right, darkest close to it.
+// Shadow: the body's silhouette moved one pixel down and right, as the cars'
+// shadows fall. A thin one, so that on the title's black it reads as a dark
+// edge rather than a brown board under the item.
 void cast_shadow(IndexImage& item) {
     const IndexImage body = item;
     const auto solid = [&](std::int32_t x, std::int32_t y) {
@@ -149,11 +152,7 @@ void cast_shadow(IndexImage& item) {
     };
     for (std::int32_t y = 0; y < kSize; ++y) {
         for (std::int32_t x = 0; x < kSize; ++x) {
-            if (solid(x, y)) continue;
-            if (solid(x - 1, y - 1)) item.set(x, y, kShadowNear);
-            else if (solid(x - 2, y - 2) || solid(x - 1, y - 2) || solid(x - 2, y - 1)) {
-                item.set(x, y, kShadowFar);
-            }
+            if (!solid(x, y) && solid(x - 1, y - 1)) item.set(x, y, kShadow);
         }
     }
 }

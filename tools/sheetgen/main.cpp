@@ -1,7 +1,10 @@
 // Draws the game's sheet image and writes it as PCX, with an optional enlarged
-// PNG preview and application icons.
+// PNG preview, a picture of both players' cars and application icons.
 //
-//   quindravolex-sheetgen OUT.pcx [--preview FILE.png [--scale N]] [--icons DIR]
+//   quindravolex-sheetgen OUT.pcx [--preview FILE.png] [--cars FILE.png] [--scale N]
+//                         [--icons DIR]
+//
+// --scale (default 4) enlarges both pictures.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "app_icon.h"
+#include "car_preview.h"
 #include "pcx_writer.h"
 #include "png_writer.h"
 #include "sheet_art.h"
@@ -24,13 +28,14 @@ using namespace qv::sheetgen;
 struct Options {
     std::string pcx;
     std::string preview;
+    std::string cars;
     std::int32_t scale = 4;
     std::string icons;
 };
 
 void usage() {
-    std::fputs("usage: quindravolex-sheetgen OUT.pcx [--preview FILE.png [--scale N]] "
-               "[--icons DIR]\n",
+    std::fputs("usage: quindravolex-sheetgen OUT.pcx [--preview FILE.png] [--cars FILE.png] "
+               "[--scale N] [--icons DIR]\n",
                stderr);
 }
 
@@ -40,6 +45,8 @@ bool parse(const std::vector<std::string_view>& args, Options& options) {
         const bool has_value = i + 1 < args.size();
         if (arg == "--preview" && has_value) {
             options.preview = args[++i];
+        } else if (arg == "--cars" && has_value) {
+            options.cars = args[++i];
         } else if (arg == "--scale" && has_value) {
             const std::string value(args[++i]);
             options.scale = static_cast<std::int32_t>(std::strtol(value.c_str(), nullptr, 10));
@@ -79,6 +86,11 @@ int main(int argc, char** argv) {
     if (!options.preview.empty() &&
         !write_preview_png(options.preview, sheet.image, sheet.palette, options.scale)) {
         std::fprintf(stderr, "cannot write %s\n", options.preview.c_str());
+        return 1;
+    }
+    if (!options.cars.empty() &&
+        !write_preview_png(options.cars, render_car_comparison(sheet), sheet.palette, options.scale)) {
+        std::fprintf(stderr, "cannot write %s\n", options.cars.c_str());
         return 1;
     }
     if (!options.icons.empty()) {

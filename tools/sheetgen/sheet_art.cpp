@@ -25,11 +25,11 @@ Sheet build_sheet() {
                    layout::kItemBandTop);
     }
     for (std::size_t i = 0; i < kLetterBandChars.size(); ++i) {
-        image.blit(render_glyph(kLetterBandChars[i]),
+        image.blit(render_glyph(kLetterBandChars[i], GlyphBand::kLetters),
                    layout::kGlyphWidth * static_cast<std::int32_t>(i), layout::kLetterBandTop);
     }
     for (std::size_t i = 0; i < kDigitBandChars.size(); ++i) {
-        image.blit(render_glyph(kDigitBandChars[i]),
+        image.blit(render_glyph(kDigitBandChars[i], GlyphBand::kDigits),
                    layout::kGlyphWidth * static_cast<std::int32_t>(i), layout::kDigitBandTop);
     }
     return sheet;

@@ -54,7 +54,11 @@ Palette build_sheet_palette() {
     ramp_through(p, std::array<std::pair<std::size_t, Rgb>, 3>{
                         {{32, {255, 0, 0}}, {40, {155, 0, 0}}, {47, {64, 0, 0}}}});
     ramp(p, 48, 55, {255, 218, 218}, {236, 0, 0});
-    ramp(p, 56, 63, {236, 140, 52}, {104, 44, 8});
+    // Player 2's shift moves the car greys 24 to 26 here: the greys player 1's
+    // shift gives them, so both cars have the same dark tyres and glass.
+    for (std::size_t i = colour::kCarGreysPlayer2First; i <= colour::kCarGreysPlayer2Last; ++i) {
+        p[i] = p[i - colour::kPlayer2Tag + colour::kPlayer1Tag];
+    }
     ramp_through(p, std::array<std::pair<std::size_t, Rgb>, 3>{
                         {{64, {0, 210, 0}}, {72, {0, 116, 0}}, {79, {0, 34, 0}}}});
     ramp(p, 80, 87, {170, 252, 164}, {0, 164, 0});

@@ -32,7 +32,9 @@ inline constexpr std::uint8_t kEnergyRed = 40;        // (155, 0, 0), player 1's
 inline constexpr std::uint8_t kRedRampLast = 47;      // (64, 0, 0)
 inline constexpr std::uint8_t kPinkRampFirst = 48;    // (255, 218, 218)
 inline constexpr std::uint8_t kPinkRampLast = 55;
-inline constexpr std::uint8_t kOrangeRampFirst = 56;
+// Player 2's car greys: where its shift by 32 moves the car greys 24-26.
+inline constexpr std::uint8_t kCarGreysPlayer2First = 56;
+inline constexpr std::uint8_t kCarGreysPlayer2Last = 58;
 inline constexpr std::uint8_t kGreenRampFirst = 64;   // (0, 210, 0)
 inline constexpr std::uint8_t kEnergyGreen = 72;      // (0, 116, 0), player 2's energy bar
 inline constexpr std::uint8_t kGreenRampLast = 79;    // (0, 34, 0)

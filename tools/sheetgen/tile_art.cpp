@@ -89,13 +89,14 @@ void draw_grate(IndexImage& tile) {
     }
 }
 
-// Three-by-five lettering for the signboard.
+// Five-row lettering for the signboard, three pixels wide; the N takes four,
+// since no three-pixel N reads apart from an M.
 std::array<std::string_view, 5> small_letter(char c) {
     switch (c) {
         case 'Q': return {".#.", "#.#", "#.#", "#.#", ".##"};
         case 'U': return {"#.#", "#.#", "#.#", "#.#", "###"};
         case 'I': return {"###", ".#.", ".#.", ".#.", "###"};
-        case 'N': return {"#.#", "###", "###", "#.#", "#.#"};
+        case 'N': return {"#..#", "##.#", "#.##", "#..#", "#..#"};
         case 'D': return {"##.", "#.#", "#.#", "#.#", "##."};
         case 'R': return {"##.", "#.#", "##.", "#.#", "#.#"};
         case 'A': return {".#.", "#.#", "###", "#.#", "#.#"};
@@ -108,18 +109,21 @@ std::array<std::string_view, 5> small_letter(char c) {
     }
 }
 
-// Carves text into the board: dark strokes with a light lower-right edge.
+// Carves text into the board: dark strokes with a light lower-right edge, one
+// blank column between letters.
 void carve(IndexImage& tile, std::string_view text, std::int32_t x0, std::int32_t y0) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto glyph = small_letter(text[i]);
-        const std::int32_t gx = x0 + static_cast<std::int32_t>(i) * 4;
+    std::int32_t gx = x0;
+    for (const char letter : text) {
+        const auto glyph = small_letter(letter);
+        const auto width = static_cast<std::int32_t>(glyph[0].size());
         for (std::int32_t r = 0; r < 5; ++r) {
-            for (std::int32_t c = 0; c < 3; ++c) {
+            for (std::int32_t c = 0; c < width; ++c) {
                 if (glyph[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] != '#') continue;
                 tile.set(gx + c, y0 + r, 124);
                 if (tile.at(gx + c + 1, y0 + r + 1) != 124) tile.set(gx + c + 1, y0 + r + 1, 108);
             }
         }
+        gx += width + 1;
     }
 }
 
