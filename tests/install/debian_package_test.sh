@@ -161,7 +161,7 @@ if [ -f "$man_page" ]; then
     # Without overstrike and with the justification's extra blanks squeezed.
     rendered=$(sed 's/.\x08//g' <<<"$rendered" | tr -s ' ')
     for text in 'QUINDRAVOLEX(6)' NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' \
-      'There are none' Up Down Left Right Space Esc Alt+Enter 130 143 203; do
+      --help --tick-log Up Down Left Right Space Esc Alt+Enter 130 143 203; do
       grep -qF -- "$text" <<<"$rendered" || fail "the manual page does not show '$text'"
     done
     # The four keys of player 2 and what they do.

@@ -3,7 +3,7 @@
 # size (Mesa's software renderer draws): the time from process start to the
 # title being visible, CPU seconds per wall second on the title screen and
 # while playing, and over a minute of play the mean tick rate and the tick
-# lateness (from QUINDRAVOLEX_TICK_LOG).
+# lateness (from the game's --tick-log).
 #
 # Usage: bench/hosts/window/measure.sh [BUILD_DIR] [PLAY_SECONDS]
 #   BUILD_DIR defaults to build; it needs the targets quindravolex and
@@ -49,7 +49,7 @@ for _ in $(seq 7); do times+=("$("$probe" first-light 109 10 109 9 -- "$game")")
 printf '  %s\n' "${times[*]}"
 printf '  median %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)"
 
-QUINDRAVOLEX_TICK_LOG=$work/ticks "$game" &
+"$game" --tick-log "$work/ticks" &
 game_pid=$!
 for _ in $(seq 200); do window=$(xdotool search --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
 eval "$(xdotool getwindowgeometry --shell "$window")"

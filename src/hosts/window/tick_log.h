@@ -1,6 +1,6 @@
 #pragma once
 // An opt-in record of when the timer's interrupts were served, for measuring
-// the host's pacing (QUINDRAVOLEX_TICK_LOG=FILE). Lines:
+// the host's pacing (the measuring option --tick-log FILE). Lines:
 //   divisor <ns> <value>   the timer was programmed at machine time <ns>
 //   tick <ns>              a timer interrupt acknowledged itself at <ns>
 // A tick's due time follows from the last divisor line, so the lateness is

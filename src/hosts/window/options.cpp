@@ -1,0 +1,47 @@
+#include "hosts/window/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <vector>
+
+namespace qv {
+namespace {
+
+constexpr const char* Keys = R"(Keys (by their place on the keyboard, whatever its layout):
+  player 1 (red)     Up forward, Down backward, Left and Right turn
+  player 2 (green)   H forward, J backward, A and S turn
+  Space              leaves the title screen
+  Esc                ends the match and shows the result
+  Alt+Enter          switches between the window and full screen
+
+Exit status: 0 after a normal end or a closed window, 1 without a display,
+2 for a bad command line, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM,
+203 when the game's memory cannot be had. See quindravolex(6).)";
+
+}  // namespace
+
+std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* const> args, std::ostream& out,
+                                                       std::ostream& err) {
+    CLI::App app{"QUINDRAVOLEX: a two-player arena driving game for one keyboard.", "quindravolex"};
+    WindowOptions options;
+    app.add_option("--tick-log", options.TickLog,
+                   "measuring aid: write when each timer tick was served to FILE")
+        ->type_name("FILE");
+    app.set_version_flag("--version", "quindravolex " QV_VERSION);
+    app.footer(Keys);
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            app.exit(e, out, err);
+            return EndAtOnce{0};
+        }
+        err << "quindravolex: " << e.what() << " (see quindravolex --help)\n";
+        return EndAtOnce{ExitBadCommandLine};
+    }
+    return options;
+}
+
+}  // namespace qv

@@ -1,0 +1,30 @@
+#pragma once
+// The window host's command line. The game itself reads no options: these
+// belong to the host around it.
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace qv {
+
+struct WindowOptions {
+    // Measuring aid: where to log when each timer tick was served; empty for none.
+    std::string TickLog;
+};
+
+// The command line asked to end at once: after --help or --version (0), or
+// for a bad command line (2), having said why in one line.
+struct EndAtOnce {
+    int ExitCode;
+};
+
+inline constexpr int ExitBadCommandLine = 2;
+
+// Reads the arguments after the program's name; help and version go to
+// `out`, what is wrong to `err`.
+std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* const> args, std::ostream& out,
+                                                       std::ostream& err);
+
+}  // namespace qv

@@ -1,0 +1,64 @@
+#include "hosts/window/options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace qv {
+namespace {
+
+struct OptionCase {
+    const char* Name;
+    std::vector<const char*> Args;
+    int ExitCode;          // -1: the game runs
+    const char* Printed;   // on the standard output
+    const char* Complaint; // on the standard error
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.Name; }
+
+class WindowOptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(WindowOptionsTest, EndsOrRunsAsAsked) {
+    const OptionCase& c = GetParam();
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto read = ReadWindowOptions(c.Args, out, err);
+    if (c.ExitCode < 0) {
+        ASSERT_TRUE(std::holds_alternative<WindowOptions>(read)) << err.str();
+    } else {
+        ASSERT_TRUE(std::holds_alternative<EndAtOnce>(read));
+        EXPECT_EQ(std::get<EndAtOnce>(read).ExitCode, c.ExitCode);
+    }
+    EXPECT_NE(out.str().find(c.Printed), std::string::npos) << out.str();
+    EXPECT_NE(err.str().find(c.Complaint), std::string::npos) << err.str();
+    // A complaint is one line.
+    if (!err.str().empty()) {
+        EXPECT_EQ(err.str().find('\n'), err.str().size() - 1) << err.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WindowOptionsTest,
+    testing::Values(OptionCase{"none", {}, -1, "", ""},
+                    OptionCase{"help", {"--help"}, 0, "Alt+Enter", ""},
+                    OptionCase{"short_help", {"-h"}, 0, "quindravolex(6)", ""},
+                    OptionCase{"version", {"--version"}, 0, "quindravolex 1.", ""},
+                    OptionCase{"unknown_option", {"--fast"}, 2, "", "--fast"},
+                    OptionCase{"stray_argument", {"level2"}, 2, "", "level2"},
+                    OptionCase{"tick_log_without_file", {"--tick-log"}, 2, "", "--tick-log"},
+                    OptionCase{"tick_log", {"--tick-log", "ticks.txt"}, -1, "", ""}),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
+
+TEST(WindowOptions, TickLogNamesItsFile) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<const char*> args{"--tick-log", "ticks.txt"};
+    const auto read = ReadWindowOptions(args, out, err);
+    ASSERT_TRUE(std::holds_alternative<WindowOptions>(read));
+    EXPECT_EQ(std::get<WindowOptions>(read).TickLog, "ticks.txt");
+}
+
+}  // namespace
+}  // namespace qv
