@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <utility>
 
 namespace qv {
@@ -42,6 +43,19 @@ std::optional<PcKey> PcKeyByName(std::string_view name) {
         if (ec == std::errc{} && ptr == end && value >= 1 && value <= 0x7F) return PcKey{static_cast<std::uint8_t>(value)};
     }
     return std::nullopt;
+}
+
+std::optional<std::string> PcKeyName(PcKey key) {
+    for (const auto& [keyName, named] : NamedKeys)
+        if (key == named) return std::string(keyName);
+    if (key.Extended || key.Pause || key.Code == 0 || key.Code > 0x7F) return std::nullopt;
+    for (std::size_t i = 0; i < LetterCodes.size(); ++i)
+        if (LetterCodes[i] == key.Code) return std::string(1, static_cast<char>('a' + i));
+    if (key.Code == 0x0B) return "0";
+    if (key.Code >= 0x02 && key.Code <= 0x0A) return std::string(1, static_cast<char>('1' + (key.Code - 0x02)));
+    char text[5];
+    std::snprintf(text, sizeof text, "0x%02X", key.Code);
+    return std::string(text);
 }
 
 }  // namespace qv

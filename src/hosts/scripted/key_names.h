@@ -3,6 +3,7 @@
 // (grey keys, sent with E0h), a letter or digit, or 0xNN for a raw make code.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/machine_types.h"
@@ -10,6 +11,9 @@
 namespace qv {
 
 std::optional<PcKey> PcKeyByName(std::string_view name);
+// The name a key script gives `key`: its name, its letter or digit, or 0xNN;
+// none for a grey key other than the arrows, or Pause.
+std::optional<std::string> PcKeyName(PcKey key);
 
 namespace Keys {
 inline constexpr PcKey Esc{0x01};

@@ -1,0 +1,105 @@
+#include "hosts/net/lockstep.h"
+
+#include <algorithm>
+
+#include "hosts/scripted/key_names.h"
+
+namespace qv::net {
+
+bool PlayerMayPress(Player player, PcKey key) {
+    if (key == Keys::Esc || key == Keys::Space || key == Keys::Enter) return true;
+    if (player == Player::One) return key == Keys::Up || key == Keys::Down || key == Keys::Left || key == Keys::Right;
+    return key == Keys::H || key == Keys::J || key == Keys::A || key == Keys::S;
+}
+
+Lockstep::Lockstep(Player local, std::uint8_t delayTicks) : Me(local), D(DelayTime(delayTicks)) {}
+
+bool Lockstep::Press(MachineTime now, bool down, PcKey key) {
+    if (!PlayerMayPress(Me, key)) return false;
+    const NetKey event{std::max(now + D, LastStamp), down, key};
+    LastStamp = event.When;
+    Unconfirmed.push_back(event);
+    Insert({event, Me});
+    return true;
+}
+
+bool Lockstep::AdvanceDue(MachineTime now) const {
+    if (now + D >= SentHorizon + TickPeriod / 2) return true;
+    return std::any_of(Unconfirmed.begin(), Unconfirmed.end(),
+                       [&](const NetKey& e) { return e.When >= SentHorizon && e.When < now + D; });
+}
+
+Advance Lockstep::Outgoing(MachineTime now) {
+    Advance message{PeerHeld, Finished ? NeverTime : now + D, PeerHorizon, {}};
+    for (const NetKey& e : Unconfirmed) {
+        if (e.When >= message.Horizon) break;
+        if (message.Events.size() == MaxEventsPerAdvance) {
+            // Promise no more than this message can carry; the rest follows
+            // once the peer confirms some.
+            message.Horizon = e.When;
+            break;
+        }
+        message.Events.push_back(e);
+    }
+    SentHorizon = std::max(SentHorizon, message.Horizon);
+    return message;
+}
+
+std::optional<std::string> Lockstep::Take(const Advance& message) {
+    // The peer's clock never passes our horizon, so its own horizon is at
+    // most ours plus the delay; only its last message promises for ever.
+    if (message.Horizon != NeverTime && message.Horizon > SentHorizon + D)
+        return "its clock ran ahead of the match";
+    if (message.Held > SentHorizon) return "it confirmed key events that were never sent";
+    if (message.From > PeerHorizon) return "it skipped key events";
+    std::size_t fresh = 0;
+    for (const NetKey& e : message.Events)
+        if (e.When >= PeerHorizon) {
+            if (!PlayerMayPress(Other(Me), e.Key))
+                return "it pressed a key that is not its player's (scan code " + std::to_string(e.Key.Code) + ")";
+            ++fresh;
+        }
+    if (Timeline.size() + fresh > MaxPendingEvents) return "it sent more key events than a match can hold";
+    for (const NetKey& e : message.Events)
+        if (e.When >= PeerHorizon) Insert({e, Other(Me)});
+    PeerHorizon = std::max(PeerHorizon, message.Horizon);
+    PeerHeld = std::max(PeerHeld, message.Held);
+    while (!Unconfirmed.empty() && Unconfirmed.front().When < PeerHeld) Unconfirmed.pop_front();
+    return std::nullopt;
+}
+
+std::optional<MachineTime> Lockstep::NextEvent() const {
+    if (Timeline.empty()) return std::nullopt;
+    return Timeline.front().Event.When;
+}
+
+void Lockstep::Insert(const TimedKey& key) {
+    // Same-time events: player 1's first, each player's in the order pressed.
+    const auto later = std::upper_bound(Timeline.begin(), Timeline.end(), key, [](const TimedKey& a, const TimedKey& b) {
+        return a.Event.When != b.Event.When ? a.Event.When < b.Event.When : a.Who < b.Who;
+    });
+    Timeline.insert(later, key);
+}
+
+bool Lockstep::Record(std::uint64_t tick, std::uint64_t hash) {
+    Own[tick % DigestRing] = {tick, hash, true};
+    OwnLatest = std::max(OwnLatest, tick);
+    const TickHash& theirs = Theirs[tick % DigestRing];
+    if (theirs.Known && theirs.Tick == tick && theirs.Hash != hash) Disagreed = true;
+    return tick % DigestInterval == 0;
+}
+
+bool Lockstep::TakeDigest(const Digest& digest) {
+    if (TheirLatest && digest.Tick <= *TheirLatest) return false;
+    // The peer's clock is at most the delay ahead of ours.
+    if (digest.Tick > OwnLatest + DigestRing / 2) return false;
+    TheirLatest = digest.Tick;
+    const TickHash& own = Own[digest.Tick % DigestRing];
+    if (own.Known && own.Tick == digest.Tick)
+        Disagreed = Disagreed || own.Hash != digest.Hash;
+    else if (digest.Tick > OwnLatest)
+        Theirs[digest.Tick % DigestRing] = {digest.Tick, digest.Hash, true};
+    return true;
+}
+
+}  // namespace qv::net

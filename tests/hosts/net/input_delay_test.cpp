@@ -1,0 +1,36 @@
+#include "hosts/net/input_delay.h"
+#include "hosts/net/protocol.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qv::net {
+namespace {
+
+std::vector<MachineTime> Trips(std::initializer_list<double> ms) {
+    std::vector<MachineTime> trips;
+    for (double m : ms) trips.push_back(static_cast<MachineTime>(m * 1e6));
+    return trips;
+}
+
+TEST(InputDelay, TheSmallestDelayThatCoversTheLink) {
+    const struct {
+        std::vector<MachineTime> Trips;
+        std::uint8_t Ticks;
+    } cases[] = {
+        // The same machine: half a tick between horizons, half for a loss.
+        {Trips({0.1, 0.1, 0.2, 0.1}), 2},
+        // 50 ms there and back, 10 ms of jitter.
+        {Trips({45, 50, 52, 48, 55, 60, 50, 47, 53, 58}), 3},
+        // Across an ocean.
+        {Trips({180, 190, 185, 200, 240}), 5},
+        // Nothing sane: as much delay as the protocol allows.
+        {Trips({5000}), MaxDelayTicks},
+        {{}, MaxDelayTicks},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChooseDelayTicks(c.Trips), c.Ticks);
+}
+
+}  // namespace
+}  // namespace qv::net
