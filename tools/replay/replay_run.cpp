@@ -14,6 +14,8 @@ MachineTime StopTime(const KeyScript& script, const ReplayOptions& options) {
     return (script.Events.empty() ? 0 : script.Events.back().When) + IdleLimit;
 }
 
+}  // namespace
+
 RunEnd EndOfRun(Machine& pc, int exitCode) {
     // With interrupts held, reading the vectors cannot serve a last tick or
     // deliver input: the observation leaves the machine as the program did.
@@ -22,8 +24,6 @@ RunEnd EndOfRun(Machine& pc, int exitCode) {
         pc.GetVector(TimerVector) == pc.BiosTimerHandler() && pc.GetVector(KeyboardVector) == pc.BiosKeyboardHandler();
     return {pc.Now(), exitCode, pc.VideoMode(), pc.TimerDivisor(), restored};
 }
-
-}  // namespace
 
 ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, std::ostream* trace) {
     ScriptedHost host(script.Events);

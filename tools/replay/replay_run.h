@@ -8,6 +8,7 @@
 
 #include "tools/replay/key_script.h"
 #include "tools/replay/replay_options.h"
+#include "tools/replay/trace_writer.h"
 
 namespace qv::replay {
 
@@ -19,6 +20,9 @@ struct ReplayResult {
     int ExitCode = 0;                   // the program's own, or ExitTimeLimit
     std::vector<std::string> Problems;  // outputs that could not be written
 };
+
+// How the program on `pc` ended, for the trace's last line.
+RunEnd EndOfRun(Machine& pc, int exitCode);
 
 // Writes the trace to `trace` if given and the requested PNGs.
 ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, std::ostream* trace);

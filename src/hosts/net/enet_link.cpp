@@ -70,7 +70,6 @@ std::unique_ptr<NetLink> NetLink::Connect(const std::string& name, std::uint16_t
         error = "cannot reach " + name;
         return nullptr;
     }
-    Tune(peer);
     link->Peer = peer;
     return link;
 }
@@ -92,7 +91,8 @@ NetLink::Event NetLink::Service(std::uint32_t waitMs) {
             }
             Peer = event.peer;
             Up = true;
-            if (Listening) Tune(event.peer);
+            // Tuned once connected: a command queued before breaks ENet's handshake.
+            Tune(event.peer);
             result.Type = Event::Kind::Connected;
             break;
         case ENET_EVENT_TYPE_RECEIVE:

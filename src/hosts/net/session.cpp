@@ -237,16 +237,18 @@ void Session::Record(std::uint64_t tick, std::uint64_t hash) {
 }
 
 void Session::Leave() {
-    if (!Ended()) Link->Send(Goodbye{Farewell::Left}, true);
+    if (Ended()) return;
+    Link->Send(Goodbye{Farewell::Left}, true);
     Link->Close(LingerMs);
+    End(0, "");
 }
 
 void Session::Finish(MachineTime now) {
-    if (!Ended()) {
-        Steps.Finish();
-        Link->Send(Steps.Outgoing(now), true);
-    }
+    if (Ended()) return;
+    Steps.Finish();
+    Link->Send(Steps.Outgoing(now), true);
     Link->Close(LingerMs);
+    End(0, "");
 }
 
 void Session::End(int code, std::string line) {

@@ -61,7 +61,8 @@ public:
     const std::string& EndLine() const { return Line; }
     bool Disagreed() const { return EndCode == ExitDisagreed; }
 
-    // The window was closed or the program stopped: the peer is told.
+    // The window was closed or the program stopped: the peer is told, and
+    // the session ends here.
     void Leave();
     // The program ended at machine time `now`: our last word, then goodbye.
     void Finish(MachineTime now);

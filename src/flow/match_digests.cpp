@@ -1,4 +1,8 @@
-#include "flow/state_digest.h"
+#include "flow/match_digests.h"
+
+#include <string_view>
+
+#include "graphics/sheet_decoder.h"
 
 namespace qv {
 namespace {
@@ -11,6 +15,9 @@ public:
             Hash ^= (value >> (8 * i)) & 0xFF;
             Hash *= 0x100000001B3ULL;
         }
+    }
+    void Add(std::string_view text) {
+        for (const char c : text) Add(static_cast<unsigned char>(c), 1);
     }
     std::uint64_t Hash = 0xCBF29CE484222325ULL;
 };
@@ -33,6 +40,13 @@ std::uint64_t StateDigest(const Game& game) {
     fnv.Add(bonus.Y, 2);
     fnv.Add(bonus.Kind, 1);
     fnv.Add(game.Pc.InterruptsServed(TimerVector), 8);
+    return fnv.Hash;
+}
+
+std::uint64_t ProgramFingerprint() {
+    Fnv fnv;
+    fnv.Add(QV_BUILD_ID);
+    for (const std::uint8_t byte : SheetImage()) fnv.Add(byte, 1);
     return fnv.Hash;
 }
 
