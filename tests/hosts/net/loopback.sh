@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Online matches between two quindravolex-netplay sides on 127.0.0.1:
+#  - a scripted match: both sides' traces byte-identical, each side's record
+#    of the match's keys the same, and the replay of that record giving the
+#    very same trace;
+#  - two different builds: refused on both sides with one clear line;
+#  - one side closing its window, one side stopped by SIGTERM, one side
+#    killed: the other ends (the last within the documented silence limit),
+#    in text mode with the timer and vectors restored.
+set -euo pipefail
+netplay=$1 replay=$2
+here=$(cd "$(dirname "$0")" && pwd)
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+# A port of our own, so parallel runs do not meet.
+port=$((30000 + $$ % 20000))
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Runs the host side in the background; its pid is in $host_pid.
+host() { "$netplay" "$@" --host "$port" 2>"$out/host.err" & host_pid=$!; }
+join() { "$netplay" "$@" --join "127.0.0.1:$port" 2>"$out/join.err"; }
+restored='"video_mode":3,"timer_divisor":0,"vectors_restored":true'
+
+echo "== A scripted match"
+host "$here/player1.qvs" --trace "$out/t1" --record "$out/r1"
+join "$here/player2.qvs" --trace "$out/t2" --record "$out/r2" || fail "the joining side ended with $?"
+wait "$host_pid" || fail "the hosting side ended with $?"
+cmp "$out/t1" "$out/t2" || fail "the two sides' traces differ"
+cmp "$out/r1" "$out/r2" || fail "the two sides recorded different keys"
+"$replay" "$out/r1" --trace "$out/replayed"
+cmp "$out/t1" "$out/replayed" || fail "the replay of the match's keys differs from the match"
+grep -q '"screen":"play"' "$out/t1" || fail "the match never reached play"
+grep -q ' down h$' "$out/r1" || fail "player 2's keys are missing from the match"
+echo "traces identical on both sides and in the replay ($(wc -l <"$out/t1") frames)"
+
+echo "== Two different builds"
+port=$((port + 1))
+host "$here/player1.qvs" --build-tag one
+code=0; join "$here/player2.qvs" --build-tag two || code=$?
+[ "$code" = 3 ] || fail "the joining side ended with $code, not 3"
+code=0; wait "$host_pid" || code=$?
+[ "$code" = 3 ] || fail "the hosting side ended with $code, not 3"
+for side in host join; do
+  [ "$(wc -l <"$out/$side.err")" = 1 ] || fail "$side said more than one line"
+  grep -q "runs another version of the game" "$out/$side.err" || fail "$side: $(cat "$out/$side.err")"
+done
+cat "$out/join.err"
+
+echo "== One side closes its window"
+port=$((port + 1))
+printf '500 down space\n600 up space\n2000 close\n' >"$out/closes.qvs"
+host "$out/closes.qvs" --trace "$out/t1"
+join "$here/player2.qvs" --trace "$out/t2" || fail "the joining side ended with $?"
+wait "$host_pid" || fail "the closing side ended with $?"
+grep -qx "quindravolex: the other player left the match" "$out/join.err" || fail "join: $(cat "$out/join.err")"
+for t in t1 t2; do tail -1 "$out/$t" | grep -q "$restored" || fail "$t did not end restored"; done
+echo "both ended, restored"
+
+# The rest on the wall clock, as a window plays.
+echo "== One side stopped by SIGTERM"
+port=$((port + 1))
+host "$here/player1.qvs" --paced --trace "$out/t1"
+join_pid=; "$netplay" "$here/player2.qvs" --paced --trace "$out/t2" --join "127.0.0.1:$port" 2>"$out/join.err" & join_pid=$!
+sleep 2
+kill -TERM "$join_pid"
+code=0; wait "$join_pid" || code=$?
+[ "$code" = 143 ] || fail "the stopped side ended with $code, not 143"
+wait "$host_pid" || fail "the other side ended with $?"
+grep -qx "quindravolex: the other player left the match" "$out/host.err" || fail "host: $(cat "$out/host.err")"
+for t in t1 t2; do tail -1 "$out/$t" | grep -q "$restored" || fail "$t did not end restored"; done
+echo "both ended, restored"
+
+echo "== One side killed in the middle of play"
+port=$((port + 1))
+host "$here/player1.qvs" --paced --trace "$out/t1"
+"$netplay" "$here/player2.qvs" --paced --join "127.0.0.1:$port" 2>/dev/null & join_pid=$!
+sleep 2
+kill -KILL "$join_pid"
+killed=$(date +%s%N)
+code=0; wait "$host_pid" || code=$?
+took=$(( ($(date +%s%N) - killed) / 1000000 ))
+wait "$join_pid" 2>/dev/null || true
+[ "$code" = 4 ] || fail "the other side ended with $code, not 4"
+grep -qx "quindravolex: connection lost" "$out/host.err" || fail "host: $(cat "$out/host.err")"
+tail -1 "$out/t1" | grep -q "$restored" || fail "the other side did not end restored"
+[ "$took" -le 7000 ] || fail "the other side took $took ms to end"
+echo "the other side ended $took ms after the kill: connection lost, exit 4, restored"
+echo "loopback: all passed"
