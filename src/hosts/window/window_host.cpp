@@ -69,6 +69,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     std::unique_ptr<WindowHost> host(new WindowHost());
     host->Screen = WindowScreen::Open(error);
     if (!host->Screen) return nullptr;
+    host->Pads = std::make_unique<GamePads>();
     // Keys are keys, not text: no input method stands between them and the game.
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // SDL hides it only while it is over the window
@@ -77,6 +78,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
 }
 
 WindowHost::~WindowHost() {
+    Pads.reset();
     Screen.reset();
     SDL_Quit();
 }
@@ -150,6 +152,16 @@ void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
         case SDL_KEYUP:
             HandleKey(machine, event.key);
             break;
+        // Pads: one more source of the players' keys.
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            Pads->HandleEvent(event, [&](KeySource source, PcKey key, bool down) {
+                SendKey(machine, source, key, down);
+            });
+            break;
         default:
             break;
     }
@@ -169,10 +181,10 @@ void WindowHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& event) {
         const auto key = PcKeyForScancode(scancode);
         if (!key || Held[index]) return;
         Held[index] = true;
-        machine.KeyDown(*key, Now());
+        SendKey(machine, KeySource::Keyboard, *key, true);
     } else if (Held[index]) {
         Held[index] = false;
-        machine.KeyUp(*PcKeyForScancode(scancode), Now());
+        SendKey(machine, KeySource::Keyboard, *PcKeyForScancode(scancode), false);
     }
 }
 
@@ -181,7 +193,17 @@ void WindowHost::ReleaseAllKeys(Machine& machine) {
     for (std::size_t i = 0; i < Held.size(); ++i) {
         if (!Held[i]) continue;
         Held[i] = false;
-        machine.KeyUp(*PcKeyForScancode(static_cast<SDL_Scancode>(i)), Now());
+        SendKey(machine, KeySource::Keyboard, *PcKeyForScancode(static_cast<SDL_Scancode>(i)), false);
+    }
+}
+
+// A key goes down for the machine when the first source presses it and up
+// when the last one lets go.
+void WindowHost::SendKey(Machine& machine, KeySource source, PcKey key, bool down) {
+    if (down) {
+        if (Keys.Press(source, key)) machine.KeyDown(key, Now());
+    } else if (Keys.Release(source, key)) {
+        machine.KeyUp(key, Now());
     }
 }
 
