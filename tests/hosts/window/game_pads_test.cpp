@@ -14,6 +14,7 @@
 
 #include "hosts/window/window_host.h"
 #include "platform/machine.h"
+#include "virtual_pads.h"
 
 namespace qv {
 namespace {
@@ -50,9 +51,6 @@ class PadRig {
 public:
     explicit PadRig(bool swapped) {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        // Nothing has the focus under the dummy driver, and SDL leaves the
-        // pads of an unfocused program alone unless told otherwise.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         std::string error;
         Host = WindowHost::Open(error);
         if (!Host) {
@@ -64,49 +62,17 @@ public:
         Log = {Pc.get(), Pc->BiosKeyboardHandler(), {}};
         Pc->SetVector(KeyboardVector, {&LoggingKeyboard, &Log});
     }
-    ~PadRig() {
-        for (SDL_Joystick* pad : Pads)
-            if (pad != nullptr) Detach(pad);
-        Pc.reset();
-        Host.reset();
-    }
 
     bool Ready() const { return Pc != nullptr; }
 
     void Do(const Step& step) {
         switch (step.Type) {
-            case Step::Kind::Plug: {
-                // A pad the standard layout maps one to one: button n is SDL's
-                // game-controller button n, axis n its axis n.
-                const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                            SDL_CONTROLLER_BUTTON_MAX, 0);
-                ASSERT_GE(index, 0) << SDL_GetError();
-                SDL_Joystick* pad = SDL_JoystickOpen(index);
-                ASSERT_NE(pad, nullptr) << SDL_GetError();
-                // Triggers rest at the bottom of the axis's range.
-                SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_JOYSTICK_AXIS_MIN);
-                SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, SDL_JOYSTICK_AXIS_MIN);
-                if (static_cast<std::size_t>(step.Pad) >= Pads.size()) Pads.resize(static_cast<std::size_t>(step.Pad) + 1);
-                Pads[static_cast<std::size_t>(step.Pad)] = pad;
-                break;
-            }
-            case Step::Kind::Unplug:
-                Detach(Pads.at(static_cast<std::size_t>(step.Pad)));
-                Pads[static_cast<std::size_t>(step.Pad)] = nullptr;
-                break;
+            case Step::Kind::Plug: Pads.Plug(step.Pad); break;
+            case Step::Kind::Unplug: Pads.Unplug(step.Pad); break;
             case Step::Kind::Button:
-                SDL_JoystickSetVirtualButton(Pads.at(static_cast<std::size_t>(step.Pad)), step.Which,
-                                             static_cast<Uint8>(step.Value));
+                Pads.Button(step.Pad, static_cast<SDL_GameControllerButton>(step.Which), step.Value != 0);
                 break;
-            case Step::Kind::Axis: {
-                // Game-controller trigger axes run from 0 to 32767; the joystick's from -32768.
-                const bool trigger =
-                    step.Which == SDL_CONTROLLER_AXIS_TRIGGERLEFT || step.Which == SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
-                const int value = trigger ? step.Value * 2 - 32768 : step.Value;
-                SDL_JoystickSetVirtualAxis(Pads.at(static_cast<std::size_t>(step.Pad)), step.Which,
-                                           static_cast<Sint16>(value));
-                break;
-            }
+            case Step::Kind::Axis: Pads.Axis(step.Pad, static_cast<SDL_GameControllerAxis>(step.Which), step.Value); break;
             case Step::Kind::Key: {
                 SDL_Event event{};
                 event.type = step.Value != 0 ? SDL_KEYDOWN : SDL_KEYUP;
@@ -129,21 +95,11 @@ private:
         while (Pc->Now() < until) Pc->WaitForInterrupt();
     }
 
-    static void Detach(SDL_Joystick* pad) {
-        const SDL_JoystickID id = SDL_JoystickInstanceID(pad);
-        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
-            if (SDL_JoystickGetDeviceInstanceID(i) == id) {
-                SDL_JoystickDetachVirtual(i);
-                break;
-            }
-        }
-        SDL_JoystickClose(pad);
-    }
-
+    // The pads go first, then the window's host and with it SDL.
     std::unique_ptr<WindowHost> Host;
     std::unique_ptr<Machine> Pc;
     ByteLog Log;
-    std::vector<SDL_Joystick*> Pads;
+    test::VirtualPads Pads;
 };
 
 struct PadCase {
