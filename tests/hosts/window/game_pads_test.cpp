@@ -20,7 +20,7 @@ namespace qv {
 namespace {
 
 struct Step {
-    enum class Kind { Plug, Unplug, Button, Axis, Key } Type;
+    enum class Kind { Plug, Unplug, Button, Axis, Key, FocusLost } Type;
     int Pad = 0;    // the rig's pads, numbered in the order they were first plugged in
     int Which = 0;  // button, axis or scancode
     int Value = 0;  // 1 or 0 for a button or key, an axis's position
@@ -33,6 +33,7 @@ Step Let(int pad, SDL_GameControllerButton b) { return {Step::Kind::Button, pad,
 Step Axis(int pad, SDL_GameControllerAxis a, int value) { return {Step::Kind::Axis, pad, a, value}; }
 Step KeyDown(SDL_Scancode key) { return {Step::Kind::Key, 0, key, 1}; }
 Step KeyUp(SDL_Scancode key) { return {Step::Kind::Key, 0, key, 0}; }
+Step FocusLost() { return {Step::Kind::FocusLost}; }
 
 struct ByteLog {
     Machine* Pc = nullptr;
@@ -78,6 +79,13 @@ public:
                 event.type = step.Value != 0 ? SDL_KEYDOWN : SDL_KEYUP;
                 event.key.state = step.Value != 0 ? SDL_PRESSED : SDL_RELEASED;
                 event.key.keysym.scancode = static_cast<SDL_Scancode>(step.Which);
+                SDL_PushEvent(&event);
+                break;
+            }
+            case Step::Kind::FocusLost: {
+                SDL_Event event{};
+                event.type = SDL_WINDOWEVENT;
+                event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
                 SDL_PushEvent(&event);
                 break;
             }
@@ -171,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
         PadCase{"pad_then_keyboard_hold_h",
                 {Plug(0), Plug(1), Press(1, A), KeyDown(SDL_SCANCODE_H), Let(1, A), KeyUp(SDL_SCANCODE_H)},
                 {0x23, 0xA3}},
+        // Leaving the window lets go of the keyboard's keys, not of the pads'.
+        PadCase{"focus_lost_keeps_the_pads_keys",
+                {Plug(0), KeyDown(SDL_SCANCODE_UP), KeyDown(SDL_SCANCODE_LEFT), Press(0, A), FocusLost(), Let(0, A)},
+                {0xE0, 0x48, 0xE0, 0x4B, 0xE0, 0xCB, 0xE0, 0xC8}},
         PadCase{"both_pads_hold_space",
                 {Plug(0), Plug(1), Press(0, Start), Press(1, Start), Let(0, Start), Let(1, Start)},
                 {0x39, 0xB9}},
