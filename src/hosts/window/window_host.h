@@ -49,14 +49,10 @@ private:
     MachineTime LastPoll = -Seconds(1);
     std::bitset<SDL_NUM_SCANCODES> Held;
 
-    // The last frame taken, and whether the window has yet to show it.
+    // The last frame taken, and whether the window has yet to be told of it.
     LastFrame Taken;
-    FrameColours Frame{};
     bool FramePending = false;
-    bool RedrawPending = false;
-    MachineTime PendingSince = 0;
-    // About how long a present takes: the longest of late, fading slowly.
-    MachineTime PresentCost = 0;
+    bool RedrawPending = false;  // the window's contents were lost
 };
 
 }  // namespace qv
