@@ -10,6 +10,7 @@
 #   qv_x11_probe. Options:
 #     --screen WxH    the virtual screen's size (1280x1024)
 #     --full-screen   Alt+Enter before measuring, so the game fills the screen
+#                     (under openbox: full screen is the window manager's to give)
 #     --busy N        N busy loops run beside the game all along, to load the machine
 #   Extra SDL settings pass through the environment.
 set -euo pipefail
@@ -33,9 +34,11 @@ probe=$build/tests/hosts/window/qv_x11_probe
 work=$(mktemp -d)
 game_pid=
 xvfb_pid=
+wm_pid=
 busy_pids=()
 cleanup() {
     [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
     rm -rf "$work"
@@ -71,9 +74,12 @@ for _ in $(seq 7); do times+=("$("$probe" first-light 109 10 109 9 -- "$game")")
 printf '  %s\n' "${times[*]}"
 printf '  median %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)"
 
+if ((full_screen)); then
+    start_window_manager "$work" || { echo "openbox did not start: $(cat "$work/openbox.log")" >&2; exit 1; }
+fi
 "$game" --tick-log "$work/ticks" &
 game_pid=$!
-for _ in $(seq 200); do window=$(xdotool search --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
+for _ in $(seq 200); do window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool windowfocus "$window"
