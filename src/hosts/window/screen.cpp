@@ -105,6 +105,7 @@ void WindowScreen::Upload(const VideoMemory& screen, const DacColours& dac, std:
     Indices = screen;
     Dac = dac;
     Mode = mode;
+    Framed = true;
     Convert();
 }
 
@@ -122,7 +123,7 @@ void WindowScreen::Wait(const PictureRect& area) {
                                   : Columns{area.X, area.X + area.W};
     }
     if (top >= bottom) return;
-    if (HasWork()) {
+    if (FirstWaiting < EndWaiting) {
         FirstWaiting = std::min(FirstWaiting, top);
         EndWaiting = std::max(EndWaiting, bottom);
     } else {

@@ -30,7 +30,7 @@ public:
     void Upload(const VideoMemory& screen, const DacColours& dac, std::uint8_t mode);
     // The window's contents were lost or its size changed: all of it waits.
     void RedrawAll();
-    bool HasWork() const { return FirstWaiting < EndWaiting; }
+    bool HasWork() const { return Framed && FirstWaiting < EndWaiting; }
     // Draws and shows what waits, as much as fits in about `room`
     // nanoseconds (top rows first); the rest waits for the next call.
     void Present(MachineTime room);
@@ -60,6 +60,7 @@ private:
     DacColours Dac{};
     std::uint8_t Mode = TextMode;
     FrameColours Frame{};
+    bool Framed = false;  // the machine has shown a frame: until then, nothing is presented
 
     // Per output row, the columns still to draw; rows outside
     // [FirstWaiting, EndWaiting) have none.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "hosts/window/keymap.h"
+#include "hosts/window/scheduling.h"
 #include "hosts/window/stop_signals.h"
 
 namespace qv {
@@ -15,6 +16,10 @@ namespace {
 constexpr MachineTime EventSleepMargin = Milliseconds(1);
 // Input is looked at no more often than this while the program runs.
 constexpr MachineTime PollInterval = Milliseconds(1);
+// A present ends with a round trip to the display server, which a busy
+// machine may keep waiting for a few milliseconds: presents keep this far
+// from the next deadline.
+constexpr MachineTime PresentMargin = Milliseconds(3);
 // The desktop entry's name, which the window's class must match.
 constexpr const char* AppId = "org.quindravolex.Quindravolex";
 
@@ -86,6 +91,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
     if (!StartVideoWithoutInputMethod(error)) return nullptr;
+    AskForShortSlices();  // a tick on a loaded machine waits for no one's slice
     std::unique_ptr<WindowHost> host(new WindowHost());
     host->Screen = WindowScreen::Open(error);
     if (!host->Screen) return nullptr;
@@ -214,7 +220,7 @@ void WindowHost::PresentIfRoom(MachineTime deadline) {
     FramePending = false;
     RedrawPending = false;
     if (!Screen->HasWork()) return;
-    const MachineTime room = deadline - Now() - EventSleepMargin;
+    const MachineTime room = deadline - Now() - PresentMargin;
     if (room > 0) Screen->Present(room);
 }
 
