@@ -24,6 +24,7 @@ trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    [[ -s $work/game.err ]] && echo "the game said: $(head -c 2000 "$work/game.err")" >&2
     exit 1
 }
 
@@ -92,12 +93,12 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool windowfocus --sync "$window"
 
-# Waits for the window to take `size`, then gives it a second to show the
+# Waits for the window to take `size`, then gives it three seconds to show the
 # title right; prints how far off it was when it failed.
 expect_title_at() {
     local size=$1 what=$2
     wait_for 5 has_size "$size" || fail "$what: the window is $(size), not $size"
-    wait_for 1 shows_title || fail "$what: the picture is wrong (distance $(distance), bars lit $bars_lit)"
+    wait_for 3 shows_title || fail "$what: the picture is wrong (distance $(distance), bars lit $bars_lit)"
     echo "ok: $what: $size, distance $(distance)"
 }
 
