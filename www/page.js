@@ -14,16 +14,35 @@
   const context = canvas.getContext('2d', { alpha: false });
   const frame = context.createImageData(320, 200);
 
+  const main = document.querySelector('main');
+
+  // The largest whole multiple of 320 x 240 device pixels within a box.
+  function factorFor(width, height, ratio) {
+    return Math.max(1, Math.floor(Math.min(width * ratio / 320, height * ratio / 240)));
+  }
+
   // 4:3 as a VGA monitor shows mode 13h, at the largest whole multiple of
   // 320 x 240 device pixels that fits: every column is then as wide as every
   // other. Rows are 1.2 times that multiple, so with nearest-pixel scaling
   // some are one device pixel taller than others; smoothing would blur them.
+  // The keys' panel goes under the screen, or beside it where that gives a
+  // larger multiple (a wide, low tab such as 1366 x 768).
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
-    const width = full ? window.innerWidth : document.documentElement.clientWidth - 16;
-    const height = full ? window.innerHeight : window.innerHeight - panel.offsetHeight - 26;
-    const factor = Math.max(1, Math.floor(Math.min(width * ratio / 320, height * ratio / 240)));
+    let factor;
+    if (full) {
+      factor = factorFor(window.innerWidth, window.innerHeight, ratio);
+    } else {
+      const width = document.documentElement.clientWidth - 16;
+      const height = window.innerHeight - 16;
+      main.classList.remove('beside');
+      const below = factorFor(width, height - panel.offsetHeight - 10, ratio);
+      main.classList.add('beside');
+      const beside = factorFor(width - panel.offsetWidth - 16, height, ratio);
+      main.classList.toggle('beside', beside > below);
+      factor = Math.max(below, beside);
+    }
     canvas.style.width = (320 * factor) / ratio + 'px';
     canvas.style.height = (240 * factor) / ratio + 'px';
   }

@@ -57,14 +57,10 @@ private:
     std::unique_ptr<GamePads> Pads;
     HeldKeys Keys;  // on the keyboard and the pads
 
-    // The last frame taken, and whether the window has yet to show it.
+    // The last frame taken, and whether the window has yet to be told of it.
     LastFrame Taken;
-    FrameColours Frame{};
     bool FramePending = false;
-    bool RedrawPending = false;
-    MachineTime PendingSince = 0;
-    // About how long a present takes: the longest of late, fading slowly.
-    MachineTime PresentCost = 0;
+    bool RedrawPending = false;  // the window's contents were lost
 };
 
 }  // namespace qv

@@ -253,6 +253,21 @@ async function main() {
       larger.width / 320 === larger.height / 240, `${larger.width} x ${larger.height}`);
     await page.screenshot({ path: path.join(shotsDir, 'play-larger.png') });
 
+    // A 1366 x 768 tab holds three times 320 x 240 with the keys beside it,
+    // all of it in view.
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await page.waitForTimeout(300);
+    const wide = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const keys = document.getElementById('panel').getBoundingClientRect();
+      return { width: box.width * devicePixelRatio, height: box.height * devicePixelRatio,
+        inView: box.bottom <= innerHeight && keys.bottom <= innerHeight && keys.right <= innerWidth };
+    });
+    check('a 1366 x 768 tab shows the screen at three times 320 x 240, keys in view',
+      wide.width === 960 && wide.height === 720 && wide.inView,
+      `${wide.width} x ${wide.height}, in view: ${wide.inView}`);
+    await page.screenshot({ path: path.join(shotsDir, 'play-1366x768.png') });
+
     await page.click('#fullscreen');
     await page.waitForTimeout(400);
     const full = await page.evaluate(() => ({
