@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     host->LogTicksTo(std::move(ticks));
+    if (options.SwapPads) host->SwapPads();
     qv::MachineSettings settings;
     settings.StartTime = qv::LocalTimeOfDay();
     qv::Machine pc(*host, settings);

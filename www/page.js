@@ -10,19 +10,39 @@
   const ended = document.getElementById('ended');
   const endedText = document.getElementById('ended-text');
   const fullscreenButton = document.getElementById('fullscreen');
+  const padsText = document.getElementById('pads');
   const context = canvas.getContext('2d', { alpha: false });
   const frame = context.createImageData(320, 200);
+
+  const main = document.querySelector('main');
+
+  // The largest whole multiple of 320 x 240 device pixels within a box.
+  function factorFor(width, height, ratio) {
+    return Math.max(1, Math.floor(Math.min(width * ratio / 320, height * ratio / 240)));
+  }
 
   // 4:3 as a VGA monitor shows mode 13h, at the largest whole multiple of
   // 320 x 240 device pixels that fits: every column is then as wide as every
   // other. Rows are 1.2 times that multiple, so with nearest-pixel scaling
   // some are one device pixel taller than others; smoothing would blur them.
+  // The keys' panel goes under the screen, or beside it where that gives a
+  // larger multiple (a wide, low tab such as 1366 x 768).
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
-    const width = full ? window.innerWidth : document.documentElement.clientWidth - 16;
-    const height = full ? window.innerHeight : window.innerHeight - panel.offsetHeight - 26;
-    const factor = Math.max(1, Math.floor(Math.min(width * ratio / 320, height * ratio / 240)));
+    let factor;
+    if (full) {
+      factor = factorFor(window.innerWidth, window.innerHeight, ratio);
+    } else {
+      const width = document.documentElement.clientWidth - 16;
+      const height = window.innerHeight - 16;
+      main.classList.remove('beside');
+      const below = factorFor(width, height - panel.offsetHeight - 10, ratio);
+      main.classList.add('beside');
+      const beside = factorFor(width - panel.offsetWidth - 16, height, ratio);
+      main.classList.toggle('beside', beside > below);
+      factor = Math.max(below, beside);
+    }
     canvas.style.width = (320 * factor) / ratio + 'px';
     canvas.style.height = (240 * factor) / ratio + 'px';
   }
@@ -50,6 +70,47 @@
     window.location.reload();
   });
 
+  // Pads. The Gamepad API has no events for buttons and sticks, so the page
+  // reads its pads once per animation frame: at the display's rate, which
+  // is as often as anybody sees a change, and not at all in a hidden tab,
+  // where the game pauses anyway. The host's waits would read them at the
+  // game's own moments instead, from a hundred times a second to once a
+  // second. What changed goes to the host, which maps it as the window does.
+  // The standard layout's buttons the host takes, in the order of its bits:
+  // south, east, start, back, d-pad left and right.
+  const padButtons = [0, 1, 9, 8, 14, 15];
+  const padsSent = new Map(); // pad index -> the state last sent, as text
+  function pressed(pad, index) {
+    const button = pad.buttons[index];
+    return !!button && button.pressed;
+  }
+  function trigger(pad, index) {
+    const button = pad.buttons[index];
+    return button ? Math.round(Math.min(Math.max(button.value, 0), 1) * 32767) : 0;
+  }
+  function readPads() {
+    const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()) : [];
+    const present = new Set();
+    for (const pad of pads) {
+      if (!pad || !pad.connected) continue;
+      present.add(pad.index);
+      const bits = padButtons.reduce((sum, button, bit) => sum | (pressed(pad, button) ? 1 << bit : 0), 0);
+      const x = Math.round(Math.min(Math.max(pad.axes[0] || 0, -1), 1) * 32767);
+      const state = [bits, x, trigger(pad, 6), trigger(pad, 7)];
+      const text = state.join();
+      if (padsSent.get(pad.index) === text) continue;
+      // Until the program runs, the host takes nothing and the state is sent again.
+      if (Module._qv_pad && Module._qv_pad(pad.index, state[0], state[1], state[2], state[3]))
+        padsSent.set(pad.index, text);
+    }
+    for (const index of Array.from(padsSent.keys())) {
+      if (present.has(index)) continue;
+      padsSent.delete(index);
+      Module._qv_pad_gone(index);
+    }
+    window.requestAnimationFrame(readPads);
+  }
+
   window.Module = {
     canvas: canvas,
     qvPresent: function (pixels) {
@@ -60,6 +121,19 @@
       document.body.dataset.stage = name;
       if (name === 'title') status.textContent = 'Press Space to start.';
       if (name === 'playing') status.textContent = '';
+    },
+    qvPads: function (car1, car2) {
+      const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      const name = function (index) {
+        const pad = pads[index];
+        return 'Pad ' + (index + 1) + (pad && pad.id ? ' (' + pad.id + ')' : '');
+      };
+      const lines = [];
+      if (car1 >= 0) lines.push(name(car1) + ' drives car 1 (red).');
+      if (car2 >= 0) lines.push(name(car2) + ' drives car 2 (green).');
+      padsText.textContent = lines.length > 0 ? lines.join(' ') : padsText.dataset.none;
+      padsText.dataset.car1 = car1;
+      padsText.dataset.car2 = car2;
     },
     qvEnded: function (code) {
       endedText.textContent = code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + code + ').';
@@ -77,4 +151,6 @@
 
   fit();
   focusGame();
+  padsText.dataset.none = padsText.textContent;
+  window.requestAnimationFrame(readPads);
 })();

@@ -1,19 +1,35 @@
 # A private X server for a test or a measurement, sourced by their scripts.
 #
-# start_private_display WORKDIR starts Xvfb on a display number the server
-# picks itself, exports DISPLAY, and sets xvfb_pid for the caller's clean-up.
-# It returns 1 when the server did not start; its log is WORKDIR/xvfb.log.
+# start_private_display WORKDIR [WxH] starts Xvfb (1280 x 1024 unless told)
+# on a display number the server picks itself, exports DISPLAY, and sets
+# xvfb_pid for the caller's clean-up. It returns 1 when the server did not
+# start; its log is WORKDIR/xvfb.log.
 start_private_display() {
-  local work=$1 fd number=
+  local work=$1 screen=${2:-1280x1024} fd number=
   # The server writes its number to the descriptor: a pipe opened both ways,
   # so that neither end waits for the other.
   mkfifo "$work/display"
   exec {fd}<>"$work/display"
-  Xvfb -displayfd "$fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd "$fd" -screen 0 "${screen}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   read -r -t 20 number <&"$fd" || true
   exec {fd}<&-
   [ -n "$number" ] || return 1
   export DISPLAY=:$number
   unset WAYLAND_DISPLAY
+}
+
+# start_window_manager WORKDIR starts openbox on $DISPLAY, with no user
+# settings, and sets wm_pid; it returns 1 when no window manager took over
+# within ten seconds.
+start_window_manager() {
+  local work=$1
+  XDG_CONFIG_HOME=$work/config openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  local i
+  for i in $(seq 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  return 1
 }

@@ -2,9 +2,10 @@
 // PNG preview, a picture of both players' cars and application icons.
 //
 //   quindravolex-sheetgen OUT.pcx [--preview FILE.png] [--cars FILE.png] [--scale N]
-//                         [--icons DIR]
+//                         [--icons DIR] [--icon-rgba FILE]
 //
-// --scale (default 4) enlarges both pictures.
+// --scale (default 4) enlarges both pictures. --icon-rgba writes the 64 x 64
+// icon as bare RGBA bytes, for the program to carry as its window's icon.
 
 #include <array>
 #include <cstdint>
@@ -31,11 +32,12 @@ struct Options {
     std::string cars;
     std::int32_t scale = 4;
     std::string icons;
+    std::string icon_rgba;
 };
 
 void usage() {
     std::fputs("usage: quindravolex-sheetgen OUT.pcx [--preview FILE.png] [--cars FILE.png] "
-               "[--scale N] [--icons DIR]\n",
+               "[--scale N] [--icons DIR] [--icon-rgba FILE]\n",
                stderr);
 }
 
@@ -53,6 +55,8 @@ bool parse(const std::vector<std::string_view>& args, Options& options) {
             if (options.scale < 1 || options.scale > 16) return false;
         } else if (arg == "--icons" && has_value) {
             options.icons = args[++i];
+        } else if (arg == "--icon-rgba" && has_value) {
+            options.icon_rgba = args[++i];
         } else if (!arg.starts_with("--") && options.pcx.empty()) {
             options.pcx = arg;
         } else {
@@ -101,6 +105,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
+    }
+    if (!options.icon_rgba.empty() && !write_file(options.icon_rgba, render_icon_rgba(sheet, 64))) {
+        std::fprintf(stderr, "cannot write %s\n", options.icon_rgba.c_str());
+        return 1;
     }
     return 0;
 }

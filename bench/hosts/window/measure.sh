@@ -1,34 +1,59 @@
 #!/usr/bin/env bash
 # Measures the window host under a private Xvfb display at the default window
-# size (Mesa's software renderer draws): the time from process start to the
-# title being visible, CPU seconds per wall second on the title screen and
-# while playing, and over a minute of play the mean tick rate and the tick
-# lateness (from the game's --tick-log).
+# size, or full screen: the time from process start to the title being
+# visible, CPU seconds per wall second on the title screen and while both cars
+# turn, and over a minute of play the mean tick rate and the tick lateness
+# (from the game's --tick-log).
 #
-# Usage: bench/hosts/window/measure.sh [BUILD_DIR] [PLAY_SECONDS]
+# Usage: bench/hosts/window/measure.sh [BUILD_DIR] [PLAY_SECONDS] [OPTION]...
 #   BUILD_DIR defaults to build; it needs the targets quindravolex and
-#   qv_x11_probe. Extra SDL settings pass through the environment, e.g.
-#   SDL_RENDER_DRIVER=software.
+#   qv_x11_probe. Options:
+#     --screen WxH    the virtual screen's size (1280x1024)
+#     --full-screen   Alt+Enter before measuring, so the game fills the screen
+#                     (under openbox: full screen is the window manager's to give)
+#     --busy N        N busy loops run beside the game all along, to load the machine
+#   Extra SDL settings pass through the environment.
 set -euo pipefail
 build=${1:-build}
 play_seconds=${2:-65}
+shift $(($# < 2 ? $# : 2))
+screen=1280x1024
+full_screen=0
+busy=0
+while (($#)); do
+    case $1 in
+        --screen) screen=$2; shift 2 ;;
+        --full-screen) full_screen=1; shift ;;
+        --busy) busy=$2; shift 2 ;;
+        *) echo "unknown option $1" >&2; exit 2 ;;
+    esac
+done
 game=$build/src/quindravolex
 probe=$build/tests/hosts/window/qv_x11_probe
 [[ -x $game && -x $probe ]] || { echo "build quindravolex and qv_x11_probe in $build first" >&2; exit 2; }
 work=$(mktemp -d)
 game_pid=
 xvfb_pid=
+wm_pid=
+busy_pids=()
 cleanup() {
     [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
 
 source "$(dirname "$0")/../../../tests/support/private_display.sh"
-start_private_display "$work" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+start_private_display "$work" "$screen" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export SDL_VIDEODRIVER=x11
 hz=$(getconf CLK_TCK)
+for _ in $(seq "$busy"); do
+    bash -c 'while :; do :; done' &
+    busy_pids+=($!)
+done
+((busy == 0)) || echo "Beside $busy busy loops"
 
 # CPU seconds (all threads) of the game so far.
 cpu_seconds() {
@@ -49,24 +74,32 @@ for _ in $(seq 7); do times+=("$("$probe" first-light 109 10 109 9 -- "$game")")
 printf '  %s\n' "${times[*]}"
 printf '  median %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)"
 
+if ((full_screen)); then
+    start_window_manager "$work" || { echo "openbox did not start: $(cat "$work/openbox.log")" >&2; exit 1; }
+fi
 "$game" --tick-log "$work/ticks" &
 game_pid=$!
-for _ in $(seq 200); do window=$(xdotool search --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
+for _ in $(seq 200); do window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
 eval "$(xdotool getwindowgeometry --shell "$window")"
-echo "Window: ${WIDTH}x${HEIGHT}"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool windowfocus "$window"
+if ((full_screen)); then
+    xdotool key alt+Return
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+fi
+echo "Window: ${WIDTH}x${HEIGHT}"
 sleep 2
 echo "CPU per wall second, title screen (20 s): $(cpu_share 20)"
 
 xdotool keydown space; sleep 0.1; xdotool keyup space
 sleep 1
-# Car 1 turns on the spot for the rest of the run, so every other frame changes.
-xdotool keydown Left
+# Both cars turn on the spot for the rest of the run, so every tick changes the picture.
+xdotool keydown Left keydown a
 sleep 2
-echo "CPU per wall second, playing (20 s): $(cpu_share 20)"
+echo "CPU per wall second, both cars turning (20 s): $(cpu_share 20)"
 if (( play_seconds > 22 )); then sleep $((play_seconds - 22)); fi
-xdotool keyup Left
+xdotool keyup Left keyup a
 kill -TERM "$game_pid"
 wait "$game_pid" || true
 game_pid=

@@ -39,9 +39,17 @@ EM_ASYNC_JS(void, qv_page_wait, (double ms), {
 EM_JS(void, qv_page_wake, (), {
     if (Module.qvWake) Module.qvWake();
 });
+// Which Gamepad API pad drives car 1 and car 2 (-1: none).
+EM_JS(void, qv_page_pads, (int car1, int car2), {
+    if (Module.qvPads) Module.qvPads(car1, car2);
+});
 
 namespace qv {
 namespace {
+
+// The host the page's pads go to: the page calls in by name, with no way to
+// hand over a pointer. Set while the host lives.
+WebHost* PadHost = nullptr;
 
 MachineTime PageNanoseconds() {
     return static_cast<MachineTime>(emscripten_get_now() * 1e6);
@@ -80,6 +88,7 @@ WebHost::WebHost() : Clock(PageNanoseconds()), Rgba(RgbaSize, 0) {
     emscripten_set_keyup_callback(window, this, EM_TRUE, &OnKey);
     emscripten_set_blur_callback(window, this, EM_TRUE, &OnBlur);
     emscripten_set_visibilitychange_callback(this, EM_TRUE, &OnVisibility);
+    PadHost = this;
 }
 
 WebHost::~WebHost() {
@@ -88,6 +97,7 @@ WebHost::~WebHost() {
     emscripten_set_keyup_callback(window, nullptr, EM_TRUE, nullptr);
     emscripten_set_blur_callback(window, nullptr, EM_TRUE, nullptr);
     emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, nullptr);
+    PadHost = nullptr;
 }
 
 MachineTime WebHost::Now() {
@@ -118,22 +128,30 @@ void WebHost::Deliver(Machine& machine) {
     for (const PageEvent& event : Pending) {
         switch (event.Type) {
             case PageEvent::Kind::KeyDown:
-                // A key already down sends no second make code: repeats are
-                // the machine's keyboard's job.
-                if (Held.insert({event.Key.Code, event.Key.Extended}).second || event.Key.Pause)
-                    machine.KeyDown(event.Key, event.When);
+                SendKey(machine, event.Source, event.Key, true, event.When);
                 break;
             case PageEvent::Kind::KeyUp:
-                if (Held.erase({event.Key.Code, event.Key.Extended}) != 0) machine.KeyUp(event.Key, event.When);
+                SendKey(machine, event.Source, event.Key, false, event.When);
                 break;
             case PageEvent::Kind::ReleaseAll:
                 // No car drives on by itself while the page is elsewhere.
-                for (const auto& [code, extended] : Held) machine.KeyUp(PcKey{code, extended, false}, event.When);
-                Held.clear();
+                Keys.ReleaseAll(event.Source, [&](PcKey key) { machine.KeyUp(key, event.When); });
                 break;
         }
     }
     Pending.clear();
+}
+
+// A key goes down for the machine when the first source presses it and up
+// when the last one lets go: a key already down sends no second make code,
+// repeats being the machine's keyboard's job. Pause, which sends nothing
+// when let go, is sent at every press.
+void WebHost::SendKey(Machine& machine, KeySource source, PcKey key, bool down, MachineTime when) {
+    if (down) {
+        if (Keys.Press(source, key) || key.Pause) machine.KeyDown(key, when);
+    } else if (Keys.Release(source, key)) {
+        machine.KeyUp(key, when);
+    }
 }
 
 bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld) {
@@ -150,6 +168,30 @@ bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool comman
 void WebHost::PageFocusLost() {
     Pending.push_back({PageEvent::Kind::ReleaseAll, {}, Now()});
     qv_page_wake();
+}
+
+void WebHost::PadKey(KeySource source, PcKey key, bool down) {
+    Pending.push_back({down ? PageEvent::Kind::KeyDown : PageEvent::Kind::KeyUp, key, Now(), source});
+    qv_page_wake();
+}
+
+void WebHost::PagePad(PadId index, const PadState& state) {
+    const PadKeyChange change = [this](KeySource source, PcKey key, bool down) { PadKey(source, key, down); };
+    Pads.Plug(index, change);
+    Pads.Update(index, state, change);
+    AnnouncePads();
+}
+
+void WebHost::PagePadGone(PadId index) {
+    Pads.Unplug(index, [this](KeySource source, PcKey key, bool down) { PadKey(source, key, down); });
+    AnnouncePads();
+}
+
+void WebHost::AnnouncePads() {
+    const std::array<std::optional<PadId>, 2> now{Pads.PadOf(0), Pads.PadOf(1)};
+    if (now == AnnouncedPads) return;
+    AnnouncedPads = now;
+    qv_page_pads(now[0].value_or(-1), now[1].value_or(-1));
 }
 
 void WebHost::Show(const Machine& machine) {
@@ -183,3 +225,27 @@ void WebHost::Ended(int exitCode) {
 }
 
 }  // namespace qv
+
+// The page's pads, as www/page.js reads them from the Gamepad API. Buttons:
+// bit 0 south, 1 east, 2 start, 3 back, 4 d-pad left, 5 d-pad right; the
+// stick and the triggers in PadState's ranges. Returns whether a host took
+// the state (none does before the program starts or after it ends).
+extern "C" EMSCRIPTEN_KEEPALIVE int qv_pad(int index, int buttons, int stickX, int leftTrigger, int rightTrigger) {
+    if (qv::PadHost == nullptr) return 0;
+    qv::PadState state;
+    state.South = (buttons & 1) != 0;
+    state.East = (buttons & 2) != 0;
+    state.Start = (buttons & 4) != 0;
+    state.Back = (buttons & 8) != 0;
+    state.DpadLeft = (buttons & 16) != 0;
+    state.DpadRight = (buttons & 32) != 0;
+    state.StickX = static_cast<std::int16_t>(std::clamp(stickX, -32768, 32767));
+    state.LeftTrigger = static_cast<std::int16_t>(std::clamp(leftTrigger, 0, 32767));
+    state.RightTrigger = static_cast<std::int16_t>(std::clamp(rightTrigger, 0, 32767));
+    qv::PadHost->PagePad(index, state);
+    return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void qv_pad_gone(int index) {
+    if (qv::PadHost != nullptr) qv::PadHost->PagePadGone(index);
+}

@@ -14,6 +14,10 @@ constexpr const char* Keys = R"(Keys (by their place on the keyboard, whatever i
   Esc                ends the match and shows the result
   Alt+Enter          switches between the window and full screen
 
+Pads (the first plugged in drives car 1, the next car 2; see --swap-pads):
+  A / cross or right trigger   forward     D-pad or left stick   turn
+  B / circle or left trigger   backward    Start Space, Back / Select Esc
+
 Exit status: 0 after a normal end or a closed window, 1 without a display,
 2 for a bad command line, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM,
 203 when the game's memory cannot be had. See quindravolex(6).)";
@@ -27,6 +31,7 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
     app.add_option("--tick-log", options.TickLog,
                    "measuring aid: write when each timer tick was served to FILE")
         ->type_name("FILE");
+    app.add_flag("--swap-pads", options.SwapPads, "the first pad plugged in drives car 2, the second car 1");
     app.set_version_flag("--version", "quindravolex " QV_VERSION);
     app.footer(Keys);
     // CLI11 takes the arguments last first.

@@ -12,6 +12,8 @@ namespace qv {
 struct WindowOptions {
     // Measuring aid: where to log when each timer tick was served; empty for none.
     std::string TickLog;
+    // The first pad plugged in drives car 2 rather than car 1.
+    bool SwapPads = false;
 };
 
 // The command line asked to end at once: after --help or --version (0), or

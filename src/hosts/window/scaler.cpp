@@ -6,12 +6,13 @@
 namespace qv {
 namespace {
 
-// Blends two 0xAARRGGBB pixels, `weight` 256ths of the way from a to b.
+// Blends two pixels byte by byte, `weight` 256ths of the way from a to b.
+// Every byte is blended, so any order of the channels will do.
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t keep = 256 - weight;
-    const std::uint32_t rb = (((a & 0xFF00FFu) * keep + (b & 0xFF00FFu) * weight) >> 8) & 0xFF00FFu;
-    const std::uint32_t g = (((a & 0x00FF00u) * keep + (b & 0x00FF00u) * weight) >> 8) & 0x00FF00u;
-    return 0xFF000000u | rb | g;
+    const std::uint32_t even = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const std::uint32_t odd = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight) & 0xFF00FF00u;
+    return even | odd;
 }
 
 }  // namespace
@@ -36,45 +37,118 @@ std::vector<PictureScaler::Tap> PictureScaler::Taps(int outSize, int sourceSize,
     return taps;
 }
 
+// The taps only move forward, so each source pixel shows in one run of output
+// pixels; one that shows nowhere gets an empty run where it would be.
+std::vector<PictureScaler::Span> PictureScaler::Spans(const std::vector<Tap>& taps, int sourceSize) {
+    std::vector<Span> spans(static_cast<std::size_t>(sourceSize), Span{-1, -1});
+    for (int o = 0; o < static_cast<int>(taps.size()); ++o) {
+        const Tap& tap = taps[static_cast<std::size_t>(o)];
+        for (const std::uint16_t s : {tap.First, tap.Second}) {
+            Span& span = spans[s];
+            if (span.Begin < 0) span.Begin = o;
+            span.End = o + 1;
+        }
+    }
+    int end = 0;
+    for (Span& span : spans) {
+        if (span.Begin < 0) span = {end, end};
+        end = span.End;
+    }
+    return spans;
+}
+
 void PictureScaler::Resize(int w, int h) {
     if (w == W && h == H) return;
     W = std::max(w, 0);
     H = std::max(h, 0);
     Picture = LetterboxRect(W, H);
     const WholeScale scale = WholeScaleFor(Picture);
-    Columns = Taps(Picture.W, static_cast<int>(ScreenWidth), scale.X);
+    const int width = static_cast<int>(ScreenWidth);
+    WholeX = Picture.W % width == 0 ? Picture.W / width : 0;
+    Columns = Taps(Picture.W, width, scale.X);
     Rows = Taps(Picture.H, static_cast<int>(ScreenHeight), scale.Y);
-    Wide.assign(ScreenHeight * static_cast<std::size_t>(Picture.W), 0);
+    ColumnSpans = Spans(Columns, width);
+    RowSpans = Spans(Rows, static_cast<int>(ScreenHeight));
+    for (WideRow& wide : Wide) {
+        wide.Row = -1;
+        wide.Pixels.assign(static_cast<std::size_t>(Picture.W), 0);
+    }
 }
 
-void PictureScaler::Scale(const FrameColours& frame, std::span<std::uint32_t> out, int pitch) {
-    const auto pw = static_cast<std::size_t>(Picture.W);
-    for (std::size_t y = 0; y < ScreenHeight; ++y) {
-        const std::uint32_t* source = frame.data() + y * ScreenWidth;
-        std::uint32_t* wide = Wide.data() + y * pw;
-        for (std::size_t x = 0; x < pw; ++x) {
-            const Tap& tap = Columns[x];
-            wide[x] = tap.Weight == 0 ? source[tap.First] : Blend(source[tap.First], source[tap.Second], tap.Weight);
+PictureRect PictureScaler::OutputOf(int x0, int y0, int x1, int y1) const {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, static_cast<int>(ScreenWidth));
+    y1 = std::min(y1, static_cast<int>(ScreenHeight));
+    if (x0 >= x1 || y0 >= y1 || Picture.W == 0 || Picture.H == 0) return {};
+    const int left = ColumnSpans[static_cast<std::size_t>(x0)].Begin;
+    const int right = ColumnSpans[static_cast<std::size_t>(x1 - 1)].End;
+    const int top = RowSpans[static_cast<std::size_t>(y0)].Begin;
+    const int bottom = RowSpans[static_cast<std::size_t>(y1 - 1)].End;
+    if (left >= right || top >= bottom) return {};
+    return {Picture.X + left, Picture.Y + top, right - left, bottom - top};
+}
+
+const std::uint32_t* PictureScaler::Widened(const FrameColours& frame, int row, int begin, int end) {
+    for (std::size_t i = 0; i < Wide.size(); ++i) {
+        const WideRow& wide = Wide[i];
+        if (wide.Row == row && wide.Begin <= begin && end <= wide.End) {
+            LastUsed = i;
+            return wide.Pixels.data();
         }
     }
-    const auto stride = static_cast<std::size_t>(pitch);
-    for (int y = 0; y < H; ++y) {
-        std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * stride;
+    LastUsed = 1 - LastUsed;
+    WideRow& wide = Wide[LastUsed];
+    wide.Row = row;
+    wide.Begin = begin;
+    wide.End = end;
+    const std::uint32_t* source = frame.data() + static_cast<std::size_t>(row) * ScreenWidth;
+    std::uint32_t* target = wide.Pixels.data();
+    if (WholeX != 0) {
+        // Each source pixel is WholeX output pixels wide: no blending at all.
+        for (int x = begin, s = begin / WholeX; x < end; ++s) {
+            const std::uint32_t pixel = source[s];
+            for (const int stop = std::min(end, (s + 1) * WholeX); x < stop; ++x) target[x] = pixel;
+        }
+    } else {
+        for (int x = begin; x < end; ++x) {
+            const Tap& tap = Columns[static_cast<std::size_t>(x)];
+            target[x] = tap.Weight == 0 ? source[tap.First] : Blend(source[tap.First], source[tap.Second], tap.Weight);
+        }
+    }
+    return target;
+}
+
+void PictureScaler::Scale(const FrameColours& frame, std::uint32_t black, const PictureRect& area, std::uint32_t* out,
+                          std::size_t pitch) {
+    const int left = std::max(area.X, 0);
+    const int right = std::min(area.X + area.W, W);
+    const int top = std::max(area.Y, 0);
+    const int bottom = std::min(area.Y + area.H, H);
+    if (left >= right) return;
+    // The frame may have changed since the last call.
+    for (WideRow& wide : Wide) wide.Row = -1;
+    const int pictureRight = Picture.X + Picture.W;
+    // The picture's columns within the area, counted from its left edge.
+    const int begin = std::max(left, Picture.X) - Picture.X;
+    const int end = std::min(right, pictureRight) - Picture.X;
+    for (int y = top; y < bottom; ++y) {
+        std::uint32_t* row = out + static_cast<std::size_t>(y) * pitch;
         const int py = y - Picture.Y;
-        if (py < 0 || py >= Picture.H) {
-            std::fill_n(row, W, 0xFF000000u);
+        if (py < 0 || py >= Picture.H || begin >= end) {
+            std::fill(row + left, row + right, black);
             continue;
         }
-        std::fill_n(row, Picture.X, 0xFF000000u);
-        std::fill(row + Picture.X + Picture.W, row + W, 0xFF000000u);
+        if (left < Picture.X) std::fill(row + left, row + Picture.X, black);
+        if (right > pictureRight) std::fill(row + pictureRight, row + right, black);
         const Tap& tap = Rows[static_cast<std::size_t>(py)];
-        const std::uint32_t* a = Wide.data() + tap.First * pw;
+        const std::uint32_t* a = Widened(frame, tap.First, begin, end);
         std::uint32_t* target = row + Picture.X;
         if (tap.Weight == 0) {
-            std::copy_n(a, pw, target);
+            std::copy(a + begin, a + end, target + begin);
         } else {
-            const std::uint32_t* b = Wide.data() + tap.Second * pw;
-            for (std::size_t x = 0; x < pw; ++x) target[x] = Blend(a[x], b[x], tap.Weight);
+            const std::uint32_t* b = Widened(frame, tap.Second, begin, end);
+            for (int x = begin; x < end; ++x) target[x] = Blend(a[x], b[x], tap.Weight);
         }
     }
 }

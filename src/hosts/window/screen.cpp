@@ -1,6 +1,31 @@
 #include "hosts/window/screen.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "hosts/window/window_icon.h"
+
 namespace qv {
+namespace {
+
+bool EightBitsAChannel(const SDL_PixelFormat& format) {
+    return format.BytesPerPixel == 4 && format.Rloss == 0 && format.Gloss == 0 && format.Bloss == 0;
+}
+
+void SetIcon(SDL_Window* window) {
+    const std::span<const std::uint8_t> pixels = WindowIconPixels();
+    if (pixels.size() != std::size_t{WindowIconSize} * WindowIconSize * 4) return;
+    // SDL only reads the pixels, and copies them before this returns.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), WindowIconSize,
+                                                           WindowIconSize, 32, WindowIconSize * 4,
+                                                           SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+}  // namespace
 
 std::unique_ptr<WindowScreen> WindowScreen::Open(std::string& error) {
     std::unique_ptr<WindowScreen> screen(new WindowScreen());
@@ -14,53 +39,146 @@ std::unique_ptr<WindowScreen> WindowScreen::Open(std::string& error) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(screen->Window, 320, 240);
-    // No vsync: the machine keeps its own 70.086 Hz refresh, and a present
-    // must never make the program wait for the monitor.
-    screen->Renderer = SDL_CreateRenderer(screen->Window, -1, 0);
-    if (screen->Renderer == nullptr) {
+    SetIcon(screen->Window);
+    if (!screen->TakeSurface()) {
         error = SDL_GetError();
         return nullptr;
     }
-    FrameColours black;
-    black.fill(0xFF000000u);
-    screen->Upload(black);
     return screen;
 }
 
 WindowScreen::~WindowScreen() {
-    if (Output != nullptr) SDL_DestroyTexture(Output);
-    if (Renderer != nullptr) SDL_DestroyRenderer(Renderer);
+    if (Shadow != nullptr) SDL_FreeSurface(Shadow);
     if (Window != nullptr) SDL_DestroyWindow(Window);
 }
 
-void WindowScreen::Upload(const FrameColours& frame) {
-    Frame = frame;
-    OutputStale = true;
+bool WindowScreen::TakeSurface() {
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);
+    if (surface == nullptr) return false;
+    if (surface == Surface && surface->w == Scaler.Width() && surface->h == Scaler.Height()) return true;
+    Surface = surface;
+    const SDL_PixelFormat& format = *surface->format;
+    const bool direct = EightBitsAChannel(format);
+    if (Shadow != nullptr) SDL_FreeSurface(Shadow);
+    Shadow = direct ? nullptr : SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!direct && Shadow == nullptr) return false;
+    const SDL_PixelFormat& drawn = direct ? format : *Shadow->format;
+    Layout = {drawn.Rshift, drawn.Gshift, drawn.Bshift, drawn.Amask};
+    Convert();
+    Scaler.Resize(surface->w, surface->h);
+    Waiting.assign(static_cast<std::size_t>(surface->h), Columns{});
+    RedrawAll();
+    return true;
 }
 
-void WindowScreen::Present() {
-    int w = 0;
-    int h = 0;
-    // Pixels, not window points, so a HiDPI display gets its full detail.
-    SDL_GetRendererOutputSize(Renderer, &w, &h);
-    if (w <= 0 || h <= 0) return;
-    if (Output == nullptr || w != Scaler.Width() || h != Scaler.Height()) {
-        if (Output != nullptr) SDL_DestroyTexture(Output);
-        Output = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (Output == nullptr) return;
-        Scaler.Resize(w, h);
-        OutputStale = true;
+void WindowScreen::Convert() {
+    ConvertFrame(Indices, Dac, Mode, Layout, Frame);
+}
+
+void WindowScreen::Upload(const VideoMemory& screen, const DacColours& dac, std::uint8_t mode) {
+    if (mode != Mode || dac != Dac) {
+        Wait(Scaler.OutputOf(0, 0, ScreenWidth, ScreenHeight));
+    } else {
+        // Each run of changed rows waits, as wide as its changes.
+        int top = -1;
+        int left = ScreenWidth;
+        int right = 0;
+        for (int y = 0; y <= static_cast<int>(ScreenHeight); ++y) {
+            const std::uint8_t* now = screen.data() + static_cast<std::size_t>(y) * ScreenWidth;
+            const std::uint8_t* before = Indices.data() + static_cast<std::size_t>(y) * ScreenWidth;
+            if (y < static_cast<int>(ScreenHeight) && std::memcmp(now, before, ScreenWidth) != 0) {
+                int x0 = 0;
+                while (now[x0] == before[x0]) ++x0;
+                int x1 = ScreenWidth;
+                while (now[x1 - 1] == before[x1 - 1]) --x1;
+                if (top < 0) top = y;
+                left = std::min(left, x0);
+                right = std::max(right, x1);
+            } else if (top >= 0) {
+                Wait(Scaler.OutputOf(left, top, right, y));
+                top = -1;
+                left = ScreenWidth;
+                right = 0;
+            }
+        }
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (OutputStale && SDL_LockTexture(Output, nullptr, &pixels, &pitch) == 0) {
-        const int stride = pitch / static_cast<int>(sizeof(std::uint32_t));
-        Scaler.Scale(Frame, {static_cast<std::uint32_t*>(pixels), static_cast<std::size_t>(stride) * h}, stride);
-        SDL_UnlockTexture(Output);
-        OutputStale = false;
+    Indices = screen;
+    Dac = dac;
+    Mode = mode;
+    Framed = true;
+    Convert();
+}
+
+void WindowScreen::RedrawAll() {
+    Wait({0, 0, Scaler.Width(), Scaler.Height()});
+}
+
+void WindowScreen::Wait(const PictureRect& area) {
+    if (area.W <= 0 || area.H <= 0) return;
+    const int top = std::max(area.Y, 0);
+    const int bottom = std::min(area.Y + area.H, static_cast<int>(Waiting.size()));
+    for (int y = top; y < bottom; ++y) {
+        Columns& row = Waiting[static_cast<std::size_t>(y)];
+        row = row.Begin < row.End ? Columns{std::min(row.Begin, area.X), std::max(row.End, area.X + area.W)}
+                                  : Columns{area.X, area.X + area.W};
     }
-    SDL_RenderCopy(Renderer, Output, nullptr, nullptr);
-    SDL_RenderPresent(Renderer);
+    if (top >= bottom) return;
+    if (FirstWaiting < EndWaiting) {
+        FirstWaiting = std::min(FirstWaiting, top);
+        EndWaiting = std::max(EndWaiting, bottom);
+    } else {
+        FirstWaiting = top;
+        EndWaiting = bottom;
+    }
+}
+
+void WindowScreen::Present(MachineTime room) {
+    if (!TakeSurface() || !HasWork()) return;
+    const auto start = std::chrono::steady_clock::now();
+    const double budget = (static_cast<double>(room) - FixedCost) / PixelCost;
+    SDL_Surface* target = Shadow != nullptr ? Shadow : Surface;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
+    auto* pixels = static_cast<std::uint32_t*>(target->pixels);
+    const auto pitch = static_cast<std::size_t>(target->pitch) / sizeof(std::uint32_t);
+    std::vector<SDL_Rect> rects;
+    double drawn = 0;
+    int y = FirstWaiting;
+    while (y < EndWaiting) {
+        const Columns columns = Waiting[static_cast<std::size_t>(y)];
+        if (columns.Begin >= columns.End) {
+            ++y;
+            continue;
+        }
+        // The rows below with the same columns go in the same rectangle.
+        const double width = columns.End - columns.Begin;
+        if (drawn + width > budget) break;
+        int bottom = y + 1;
+        while (bottom < EndWaiting && Waiting[static_cast<std::size_t>(bottom)] == columns &&
+               drawn + width * (bottom - y + 1) <= budget)
+            ++bottom;
+        const SDL_Rect rect{columns.Begin, y, columns.End - columns.Begin, bottom - y};
+        Scaler.Scale(Frame, Layout.Black(), {rect.x, rect.y, rect.w, rect.h}, pixels, pitch);
+        rects.push_back(rect);
+        drawn += width * rect.h;
+        std::fill(Waiting.begin() + y, Waiting.begin() + bottom, Columns{});
+        y = bottom;
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    FirstWaiting = y;
+    if (y >= EndWaiting) FirstWaiting = EndWaiting = 0;
+    if (rects.empty()) return;
+    if (Shadow != nullptr) {
+        for (SDL_Rect rect : rects) SDL_BlitSurface(Shadow, &rect, Surface, &rect);
+    }
+    SDL_UpdateWindowSurfaceRects(Window, rects.data(), static_cast<int>(rects.size()));
+    // Learn the cost, quick to grow and slow to shrink, so the next present
+    // rather leaves time over than makes the machine late.
+    const double took = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    if (drawn < 100'000) {
+        FixedCost = std::max(took - drawn * PixelCost, FixedCost * 0.875);
+    } else {
+        PixelCost = std::max((took - FixedCost) / drawn, PixelCost * 0.875);
+    }
 }
 
 void WindowScreen::ToggleFullScreen() {

@@ -1,14 +1,19 @@
 #pragma once
-// The window and what it shows: the picture made by PictureScaler at the
-// window's size in pixels, copied one to one.
+// The window and what it shows: the picture made by PictureScaler right in
+// the window's own surface, in its own pixel format, with no texture and no
+// renderer between. Only what changed is drawn and sent, and a present does
+// no more than fits in the time it is given, whatever the window's size; a
+// redraw too large for that is finished by the presents after it.
 
 #include <SDL.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/window/picture.h"
 #include "hosts/window/scaler.h"
+#include "platform/machine.h"
 
 namespace qv {
 
@@ -20,21 +25,52 @@ public:
     WindowScreen(const WindowScreen&) = delete;
     WindowScreen& operator=(const WindowScreen&) = delete;
 
-    // Takes a new picture; it shows at the next Present.
-    void Upload(const FrameColours& frame);
-    // Draws the last picture into the window as it now is, and shows it.
-    void Present();
+    // Takes the frame to show; the parts that differ from the last one wait
+    // to be drawn.
+    void Upload(const VideoMemory& screen, const DacColours& dac, std::uint8_t mode);
+    // The window's contents were lost or its size changed: all of it waits.
+    void RedrawAll();
+    bool HasWork() const { return Framed && FirstWaiting < EndWaiting; }
+    // Draws and shows what waits, as much as fits in about `room`
+    // nanoseconds (top rows first); the rest waits for the next call.
+    void Present(MachineTime room);
     void ToggleFullScreen();
 
 private:
+    struct Columns {
+        int Begin = 0;
+        int End = 0;
+        friend bool operator==(const Columns&, const Columns&) = default;
+    };
+
     WindowScreen() = default;
+    // Follows the window's surface; a new size or format makes everything wait.
+    bool TakeSurface();
+    void Wait(const PictureRect& area);
+    void Convert();
 
     SDL_Window* Window = nullptr;
-    SDL_Renderer* Renderer = nullptr;
-    SDL_Texture* Output = nullptr;  // the window's size in pixels
+    SDL_Surface* Surface = nullptr;  // the window's, owned by SDL
+    // Stands in for a window surface that is not 32 bits a pixel, 8 a channel.
+    SDL_Surface* Shadow = nullptr;
+    PixelLayout Layout{};
     PictureScaler Scaler;
+
+    VideoMemory Indices{};
+    DacColours Dac{};
+    std::uint8_t Mode = TextMode;
     FrameColours Frame{};
-    bool OutputStale = true;
+    bool Framed = false;  // the machine has shown a frame: until then, nothing is presented
+
+    // Per output row, the columns still to draw; rows outside
+    // [FirstWaiting, EndWaiting) have none.
+    std::vector<Columns> Waiting;
+    int FirstWaiting = 0;
+    int EndWaiting = 0;
+    // What presenting costs here, learnt as it goes (nanoseconds): a part for
+    // each present and a part for each pixel, both on the safe side.
+    double FixedCost = 300'000;
+    double PixelCost = 2.0;
 };
 
 }  // namespace qv

@@ -1,9 +1,11 @@
 #include "hosts/window/window_host.h"
 
-#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "hosts/window/keymap.h"
+#include "hosts/window/scheduling.h"
 #include "hosts/window/stop_signals.h"
 
 namespace qv {
@@ -14,9 +16,12 @@ namespace {
 constexpr MachineTime EventSleepMargin = Milliseconds(1);
 // Input is looked at no more often than this while the program runs.
 constexpr MachineTime PollInterval = Milliseconds(1);
-// A frame waits for a gap in the machine's timeline long enough to present it
-// in, but never longer than this, so a slow renderer still shows every few frames.
-constexpr MachineTime LongestPresentDelay = Milliseconds(50);
+// A present ends with a round trip to the display server, which a busy
+// machine may keep waiting for a few milliseconds: presents keep this far
+// from the next deadline.
+constexpr MachineTime PresentMargin = Milliseconds(3);
+// The desktop entry's name, which the window's class must match.
+constexpr const char* AppId = "org.quindravolex.Quindravolex";
 
 // SDL drivers that show nothing: a game nobody can see or close would run on.
 bool Invisible(const char* driver) {
@@ -52,31 +57,53 @@ bool StartVideo(std::string& error) {
     return false;
 }
 
+// The game reads key positions, never text, so it needs no input method; yet
+// SDL's X11 start opens one, and libX11's local one reads the locale's whole
+// Compose table (thousands of lines) for it. The X locale modifiers naming an
+// input method server that does not exist open none at all. They are set for
+// SDL's start only, and the environment is put back as it was right after.
+bool StartVideoWithoutInputMethod(std::string& error) {
+    const char* before = std::getenv("XMODIFIERS");
+    const std::optional<std::string> saved = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
+    setenv("XMODIFIERS", "@im=quindravolex-reads-no-text", 1);
+    const bool started = StartVideo(error);
+    if (saved) {
+        setenv("XMODIFIERS", saved->c_str(), 1);
+    } else {
+        unsetenv("XMODIFIERS");
+    }
+    return started;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     // Stop signals are ours: they end the program with their own codes.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
-    // The picture is made on the CPU, so what is left is one copy into the
-    // window: the shared-memory window framebuffer does that without a GPU
-    // context, which starts in a third of the time and, on software GL, costs
-    // a quarter of the CPU. SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION
-    // still choose otherwise.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The picture is drawn on the CPU straight into the window's surface: the
+    // shared-memory framebuffer takes it without a GPU context, which starts
+    // in a fraction of the time. SDL_FRAMEBUFFER_ACCELERATION still chooses
+    // otherwise, and then no present waits for the monitor.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!StartVideo(error)) return nullptr;
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_VSYNC, "0", SDL_HINT_OVERRIDE);
+    // The window's class is the desktop entry's name (its StartupWMClass), so
+    // a dock groups the window with its launcher and shows its icon.
+    SDL_setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
+    if (!StartVideoWithoutInputMethod(error)) return nullptr;
+    AskForShortSlices();  // a tick on a loaded machine waits for no one's slice
     std::unique_ptr<WindowHost> host(new WindowHost());
     host->Screen = WindowScreen::Open(error);
     if (!host->Screen) return nullptr;
+    host->Pads = std::make_unique<GamePads>();
     // Keys are keys, not text: no input method stands between them and the game.
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // SDL hides it only while it is over the window
-    host->Screen->Present();
     return host;
 }
 
 WindowHost::~WindowHost() {
+    Pads.reset();
     Screen.reset();
     SDL_Quit();
 }
@@ -142,13 +169,19 @@ void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
                     break;
             }
             break;
-        case SDL_RENDER_TARGETS_RESET:
-            // The enlargement was lost with the render targets: make it again.
-            FramePending = true;
-            break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             HandleKey(machine, event.key);
+            break;
+        // Pads: one more source of the players' keys.
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            Pads->HandleEvent(event, [&](KeySource source, PcKey key, bool down) {
+                SendKey(machine, source, key, down);
+            });
             break;
         default:
             break;
@@ -169,10 +202,10 @@ void WindowHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& event) {
         const auto key = PcKeyForScancode(scancode);
         if (!key || Held[index]) return;
         Held[index] = true;
-        machine.KeyDown(*key, Now());
+        SendKey(machine, KeySource::Keyboard, *key, true);
     } else if (Held[index]) {
         Held[index] = false;
-        machine.KeyUp(*PcKeyForScancode(scancode), Now());
+        SendKey(machine, KeySource::Keyboard, *PcKeyForScancode(scancode), false);
     }
 }
 
@@ -181,30 +214,36 @@ void WindowHost::ReleaseAllKeys(Machine& machine) {
     for (std::size_t i = 0; i < Held.size(); ++i) {
         if (!Held[i]) continue;
         Held[i] = false;
-        machine.KeyUp(*PcKeyForScancode(static_cast<SDL_Scancode>(i)), Now());
+        SendKey(machine, KeySource::Keyboard, *PcKeyForScancode(static_cast<SDL_Scancode>(i)), false);
+    }
+}
+
+// A key goes down for the machine when the first source presses it and up
+// when the last one lets go.
+void WindowHost::SendKey(Machine& machine, KeySource source, PcKey key, bool down) {
+    if (down) {
+        if (Keys.Press(source, key)) machine.KeyDown(key, Now());
+    } else if (Keys.Release(source, key)) {
+        machine.KeyUp(key, Now());
     }
 }
 
 void WindowHost::Show(const Machine& machine) {
     // A frame equal to the last one taken needs no upload.
-    if (!Taken.TakeIfChanged(machine)) return;
-    ConvertFrame(Taken.Screen, Taken.Dac, Taken.Mode, Frame);
-    if (!FramePending) PendingSince = Now();
-    FramePending = true;
+    if (Taken.TakeIfChanged(machine)) FramePending = true;
 }
 
-// Presents in the machine's idle time only: when the next deadline leaves room
-// for a present, so presenting never makes a tick or a retrace late.
+// Presents in the machine's idle time only, and no more than fits before the
+// next deadline, so presenting never makes a tick or a retrace late; what
+// does not fit is finished in the next gaps.
 void WindowHost::PresentIfRoom(MachineTime deadline) {
-    if (!FramePending && !RedrawPending) return;
-    const MachineTime start = Now();
-    const bool overdue = FramePending && start - PendingSince >= LongestPresentDelay;
-    if (deadline - start < PresentCost + EventSleepMargin && !overdue) return;
-    if (FramePending) Screen->Upload(Frame);
-    Screen->Present();
+    if (FramePending) Screen->Upload(Taken.Screen, Taken.Dac, Taken.Mode);
+    if (RedrawPending) Screen->RedrawAll();
     FramePending = false;
     RedrawPending = false;
-    PresentCost = std::max(Now() - start, PresentCost - PresentCost / 8);
+    if (!Screen->HasWork()) return;
+    const MachineTime room = deadline - Now() - PresentMargin;
+    if (room > 0) Screen->Present(room);
 }
 
 void WindowHost::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) {

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "platform/host.h"
+#include "hosts/shared/held_keys.h"
 #include "hosts/shared/last_frame.h"
 #include "platform/machine.h"
+#include "hosts/window/game_pads.h"
 #include "hosts/window/wall_clock.h"
 #include "hosts/window/picture.h"
 #include "hosts/window/screen.h"
@@ -33,6 +35,8 @@ public:
     void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override;
 
     void LogTicksTo(std::unique_ptr<TickLog> log) { Ticks = std::move(log); }
+    // The first pad plugged in drives car 2, the second car 1.
+    void SwapPads() { Pads->Swap(); }
 
 private:
     WindowHost() = default;
@@ -40,6 +44,8 @@ private:
     void HandleEvent(Machine& machine, const SDL_Event& event);
     void HandleKey(Machine& machine, const SDL_KeyboardEvent& event);
     void ReleaseAllKeys(Machine& machine);
+    // Every key press and release for the machine, from the keyboard or a pad.
+    void SendKey(Machine& machine, KeySource source, PcKey key, bool down);
     void PresentIfRoom(MachineTime deadline);
 
     WallClock Clock;
@@ -48,15 +54,13 @@ private:
     const Machine* Observed = nullptr;  // for the tick log's interrupt count
     MachineTime LastPoll = -Seconds(1);
     std::bitset<SDL_NUM_SCANCODES> Held;
+    std::unique_ptr<GamePads> Pads;
+    HeldKeys Keys;  // on the keyboard and the pads
 
-    // The last frame taken, and whether the window has yet to show it.
+    // The last frame taken, and whether the window has yet to be told of it.
     LastFrame Taken;
-    FrameColours Frame{};
     bool FramePending = false;
-    bool RedrawPending = false;
-    MachineTime PendingSince = 0;
-    // About how long a present takes: the longest of late, fading slowly.
-    MachineTime PresentCost = 0;
+    bool RedrawPending = false;  // the window's contents were lost
 };
 
 }  // namespace qv

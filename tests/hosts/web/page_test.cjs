@@ -1,6 +1,7 @@
 // Loads the built page in headless Chromium and plays it: the title screen,
-// Space into play, car 1 alone then both players' keys, Esc to the result,
-// and the end at the second key.
+// Space into play, car 1 alone then both players' keys, pads (a stubbed
+// Gamepad API, read by the page's own polling), Esc to the result, and the
+// end at the second key.
 // Usage: node page_test.cjs SITE_DIR SHOTS_DIR [TITLE_PNG]  (playwright-core on NODE_PATH)
 // TITLE_PNG, the title screen as the replay tool draws it, is then the
 // picture the page must show pixel for pixel.
@@ -98,6 +99,35 @@ async function hold(page, keys, ms) {
   for (const key of keys) await page.keyboard.up(key);
 }
 
+// The Gamepad API as the page sees it: pads the test plugs in, presses and
+// pulls out. Installed before the page's own scripts run.
+function stubGamepads() {
+  const pads = [null, null, null, null];
+  window.testPads = {
+    // Buttons pressed (standard layout numbers), the left stick's x, the triggers' values.
+    set(index, { buttons = [], x = 0, leftTrigger = 0, rightTrigger = 0 } = {}) {
+      const values = Array.from({ length: 17 }, (_, i) => (buttons.includes(i) ? 1 : 0));
+      values[6] = leftTrigger;
+      values[7] = rightTrigger;
+      pads[index] = {
+        id: `Test pad ${index + 1}`, index, connected: true, mapping: 'standard', timestamp: performance.now(),
+        axes: [x, 0, 0, 0],
+        buttons: values.map((value) => ({ pressed: value > 0.5, touched: value > 0, value })),
+      };
+    },
+    remove(index) { pads[index] = null; },
+  };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true, value: () => pads.slice() });
+}
+
+async function setPad(page, index, state = {}) {
+  await page.evaluate(([i, s]) => window.testPads.set(i, s), [index, state]);
+}
+
+async function padsText(page) {
+  return page.evaluate(() => document.getElementById('pads').textContent);
+}
+
 async function main() {
   const server = await serve(path.resolve(siteDir));
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -108,6 +138,7 @@ async function main() {
     const page = await browser.newPage({ viewport: { width: 1000, height: 640 } });
     page.on('pageerror', (error) => errors.push(String(error)));
     page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+    await page.addInitScript(stubGamepads);
     await page.goto(url);
 
     check('the title screen comes up', await stage(page, 'title'));
@@ -152,6 +183,48 @@ async function main() {
     check('and car 2 stays put', green !== null && Math.abs(green.x) < 0.5 && Math.abs(green.y) < 0.5,
       `green moved ${text(green)}`);
 
+    // Pads: the first one seen drives car 1, B drives it backward.
+    check('the page says how pads are taken', (await padsText(page)).startsWith('The first pad'), await padsText(page));
+    await setPad(page, 0);
+    await page.waitForTimeout(150);
+    check('the page says which pad drives car 1', (await padsText(page)) === 'Pad 1 (Test pad 1) drives car 1 (red).',
+      await padsText(page));
+    const padStart = await frame(page);
+    await setPad(page, 0, { buttons: [1] });
+    await page.waitForTimeout(900);
+    await setPad(page, 0);
+    await page.waitForTimeout(200);
+    const padDrove = await frame(page);
+    await page.screenshot({ path: path.join(shotsDir, 'play-pad1.png') });
+    const padRed = shift(padStart, padDrove, 'red');
+    const padGreen = shift(padStart, padDrove, 'green');
+    check('pad 1\'s B drives car 1 backward', padRed !== null && padRed.y > 3, `red moved ${text(padRed)}`);
+    check('and car 2 stays put', padGreen !== null && Math.abs(padGreen.x) < 0.5 && Math.abs(padGreen.y) < 0.5,
+      `green moved ${text(padGreen)}`);
+
+    // A second pad drives car 2 with its right trigger; pulled out with the
+    // trigger held, it lets go, and car 2 stops.
+    await setPad(page, 1);
+    await page.waitForTimeout(150);
+    check('the page says which pad drives car 2',
+      (await padsText(page)) === 'Pad 1 (Test pad 1) drives car 1 (red). Pad 2 (Test pad 2) drives car 2 (green).',
+      await padsText(page));
+    const trigger = await frame(page);
+    await setPad(page, 1, { rightTrigger: 1 });
+    await page.waitForTimeout(600);
+    await page.evaluate(() => window.testPads.remove(1));
+    await page.waitForTimeout(200);
+    const pulled = await frame(page);
+    const padGreen2 = shift(trigger, pulled, 'green');
+    check('pad 2\'s right trigger drives car 2', padGreen2 !== null && Math.abs(padGreen2.x) + Math.abs(padGreen2.y) > 3,
+      `green moved ${text(padGreen2)}`);
+    await page.waitForTimeout(400);
+    const still = shift(pulled, await frame(page), 'green');
+    check('and car 2 stops when its pad is pulled out', still !== null && Math.abs(still.x) + Math.abs(still.y) < 0.5,
+      `green moved ${text(still)}`);
+    check('the page says car 2 has no pad', (await padsText(page)) === 'Pad 1 (Test pad 1) drives car 1 (red).',
+      await padsText(page));
+
     // Player 1 forward and turning, player 2 forward: both cars move.
     await hold(page, ['ArrowUp', 'KeyH'], 900);
     await hold(page, ['ArrowUp', 'ArrowLeft', 'KeyH', 'KeyS'], 600);
@@ -179,6 +252,21 @@ async function main() {
     check('a larger tab scales the screen up', larger.width > size.width && larger.width % 320 === 0 &&
       larger.width / 320 === larger.height / 240, `${larger.width} x ${larger.height}`);
     await page.screenshot({ path: path.join(shotsDir, 'play-larger.png') });
+
+    // A 1366 x 768 tab holds three times 320 x 240 with the keys beside it,
+    // all of it in view.
+    await page.setViewportSize({ width: 1366, height: 768 });
+    await page.waitForTimeout(300);
+    const wide = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const keys = document.getElementById('panel').getBoundingClientRect();
+      return { width: box.width * devicePixelRatio, height: box.height * devicePixelRatio,
+        inView: box.bottom <= innerHeight && keys.bottom <= innerHeight && keys.right <= innerWidth };
+    });
+    check('a 1366 x 768 tab shows the screen at three times 320 x 240, keys in view',
+      wide.width === 960 && wide.height === 720 && wide.inView,
+      `${wide.width} x ${wide.height}, in view: ${wide.inView}`);
+    await page.screenshot({ path: path.join(shotsDir, 'play-1366x768.png') });
 
     await page.click('#fullscreen');
     await page.waitForTimeout(400);

@@ -48,8 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"unknown_option", {"--fast"}, 2, "", "--fast"},
                     OptionCase{"stray_argument", {"level2"}, 2, "", "level2"},
                     OptionCase{"tick_log_without_file", {"--tick-log"}, 2, "", "--tick-log"},
-                    OptionCase{"tick_log", {"--tick-log", "ticks.txt"}, -1, "", ""}),
+                    OptionCase{"tick_log", {"--tick-log", "ticks.txt"}, -1, "", ""},
+                    OptionCase{"help_names_the_pads", {"--help"}, 0, "--swap-pads", ""}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
+
+TEST(WindowOptions, SwapPadsIsOffUnlessGiven) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<const char*> none{};
+    const std::vector<const char*> swap{"--swap-pads"};
+    EXPECT_FALSE(std::get<WindowOptions>(ReadWindowOptions(none, out, err)).SwapPads);
+    EXPECT_TRUE(std::get<WindowOptions>(ReadWindowOptions(swap, out, err)).SwapPads);
+}
 
 TEST(WindowOptions, TickLogNamesItsFile) {
     std::ostringstream out;

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# The window on a private virtual X display, under a window manager (openbox):
+# Alt+Enter into full screen and out again, and resizes, each showing the
+# frame correctly at once; without one (where SDL's full screen, a request to
+# the window manager, does nothing), resizes. The title screen stands still, so
+# no changed frame can mend a wrong picture. And the window's class and icon,
+# by which a dock ties it to its desktop entry.
+# Usage: full_screen.sh GAME DESKTOP_ENTRY
+set -euo pipefail
+game=$1
+entry=$2
+work=$(mktemp -d)
+game_pid=
+xvfb_pid=
+wm_pid=
+
+cleanup() {
+    [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null
+    [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [[ -s $work/game.err ]] && echo "the game said: $(head -c 2000 "$work/game.err")" >&2
+    exit 1
+}
+
+# Runs a command every 50 ms until it succeeds or `seconds` have passed.
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+source "$(dirname "$0")/../../support/private_display.sh"
+start_private_display "$work" 1280x1024 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+start_window_manager "$work" || fail "openbox did not start: $(cat "$work/openbox.log")"
+export SDL_VIDEODRIVER=x11
+
+"$game" 2>"$work/game.err" &
+game_pid=$!
+find_window() {
+    window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1)
+    [[ -n $window ]]
+}
+wait_for 10 find_window || fail "no window appeared"
+
+size() {
+    xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+has_size() { [[ $(size) == "$1" ]]; }
+
+# The window's own pixels, its 4:3 picture cut out and brought to 320 x 200,
+# and the bars beside or above it.
+shoot() {
+    xwd -id "$window" -silent 2>/dev/null >"$work/window.xwd" && convert xwd:"$work/window.xwd" "$work/window.png" || return 1
+    local w h
+    IFS=x read -r w h <<<"$(size)"
+    pw=$w ph=$((w * 3 / 4))
+    if ((ph > h)); then ph=$h pw=$((h * 4 / 3)); fi
+    px=$(((w - pw) / 2)) py=$(((h - ph) / 2))
+    convert "$work/window.png" -crop "${pw}x${ph}+$px+$py" +repage -filter box -resize '320x200!' "$work/picture.png"
+    # The bars: the window with the picture blacked out must be all black.
+    bars_lit=$(convert "$work/window.png" -fill black -draw "rectangle $px,$py $((px + pw - 1)),$((py + ph - 1))" \
+        -format '%[fx:maxima>0]' info:)
+}
+# How far the picture is from the title as first shown (0 the same, 1 all wrong).
+distance() {
+    compare -metric RMSE "$work/reference.png" "$work/picture.png" null: 2>&1 | sed 's/.*(\(.*\)).*/\1/'
+}
+shows_title() {
+    shoot || return 1
+    [[ $bars_lit == 0 ]] && awk -v d="$(distance)" 'BEGIN { exit !(d < 0.08) }'
+}
+
+title_lit() {
+    shoot || return 1
+    [[ $(convert "$work/picture.png" -crop 109x9+109+10 -format '%[fx:maxima>0]' info:) == 1 ]]
+}
+wait_for 10 title_lit || fail "the title is not on screen"
+sleep 0.5  # the title is complete
+shoot
+cp "$work/picture.png" "$work/reference.png"
+windowed=$(size)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool windowfocus --sync "$window"
+
+# Waits for the window to take `size`, then gives it three seconds to show the
+# title right; prints how far off it was when it failed.
+expect_title_at() {
+    local size=$1 what=$2
+    wait_for 5 has_size "$size" || fail "$what: the window is $(size), not $size"
+    wait_for 3 shows_title || fail "$what: the picture is wrong (distance $(distance), bars lit $bars_lit)"
+    echo "ok: $what: $size, distance $(distance)"
+}
+
+xdotool key alt+Return
+expect_title_at 1280x1024 "full screen under openbox"
+xdotool key alt+Return
+expect_title_at "$windowed" "back to the window under openbox"
+xdotool windowsize "$window" 800 500
+expect_title_at 800x500 "resized to 800 x 500 under openbox"
+xdotool windowsize "$window" 500 700
+expect_title_at 500x700 "resized to 500 x 700 under openbox"
+
+# The class names the desktop entry; the icon is the game's.
+class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[[ -n $class ]] || fail "the desktop entry has no StartupWMClass"
+xprop -id "$window" WM_CLASS | grep -qF "\"$class\", \"$class\"" ||
+    fail "the window's class is $(xprop -id "$window" WM_CLASS), not $class"
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64 x 64 icon"
+echo "ok: class $class and a 64 x 64 icon"
+
+# Resizes without a window manager.
+kill "$wm_pid"
+wait "$wm_pid" 2>/dev/null || true
+wm_pid=
+# Nobody keeps the window on the screen now, and its pixels off the screen are lost.
+xdotool windowmove "$window" 0 0
+xdotool windowsize "$window" 1280 1024
+expect_title_at 1280x1024 "resized to 1280 x 1024 without a window manager"
+xdotool windowsize "$window" 960 720
+expect_title_at 960x720 "resized to 960 x 720 without a window manager"
+
+kill -0 "$game_pid" || fail "the game ended: $(cat "$work/game.err")"
+kill -TERM "$game_pid"
+wait "$game_pid" || true
+game_pid=
