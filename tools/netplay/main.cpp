@@ -101,12 +101,13 @@ int Play(const Options& options) {
         return failure.ExitCode;
     }
 
-    netplay::NetplayHost host(*session, script.Events, options.Paced);
+    net::LockstepClock clock(*session, options.Paced);
+    netplay::NetplayHost host(clock, script.Events);
     host.StopRequested = stop;
     host.Limit = options.Until.value_or((script.Events.empty() ? 0 : script.Events.back().When) + IdleLimit);
     Machine pc(host, MachineSettings{.StartTime = session->StartTime()});
     Game game(pc);
-    host.Digest = [&] { return StateDigest(game); };
+    clock.Digest = [&] { return StateDigest(game); };
 
     std::ofstream trace;
     if (!options.Trace.empty()) trace.open(options.Trace, std::ios::binary | std::ios::trunc);
@@ -126,14 +127,14 @@ int Play(const Options& options) {
     if (record.empty() && disagreed) record = "quindravolex-match-" + std::to_string(getpid()) + ".qvs";
     if (!record.empty()) {
         std::ofstream out(record, std::ios::binary | std::ios::trunc);
-        out << host.MatchScript();
+        out << clock.MatchScript();
         if (disagreed) std::cerr << "quindravolex: the match's keys are in " << record << '\n';
     }
     if (!options.Stats.empty()) {
-        const netplay::Stalls& stalls = host.StallsSeen();
+        const net::Stalls& stalls = clock.StallsSeen();
         std::ofstream out(options.Stats, std::ios::binary | std::ios::trunc);
         out << "{\"delay_ticks\":" << int{session->DelayTicks()} << ",\"round_trip_ms\":" << session->RoundTripMs()
-            << ",\"wall_s\":" << static_cast<double>(host.WallElapsed()) / 1e9 << ",\"stalls\":" << stalls.Count
+            << ",\"wall_s\":" << static_cast<double>(clock.Wall()) / 1e9 << ",\"stalls\":" << stalls.Count
             << ",\"longest_stall_ms\":" << static_cast<double>(stalls.Longest) / 1e6
             << ",\"stalled_ms\":" << static_cast<double>(stalls.Total) / 1e6 << ",\"exit\":" << code << "}\n";
     }
