@@ -89,7 +89,10 @@ int Play(const Options& options) {
     }
 
     InstallStopSignals();
-    const net::StopCheck stop = [] { return StopSignalExitCode(); };
+    const net::StopCheck stop = []() -> std::optional<int> {
+        if (const int code = StopSignalExitCode(); code != 0) return code;
+        return std::nullopt;
+    };
     const std::uint64_t fingerprint = Fingerprint(options.BuildTag);
     net::NoMatch failure;
     std::unique_ptr<net::Session> session =
@@ -103,7 +106,7 @@ int Play(const Options& options) {
 
     net::LockstepClock clock(*session, options.Paced);
     netplay::NetplayHost host(clock, script.Events);
-    host.StopRequested = stop;
+    host.StopRequested = [] { return StopSignalExitCode(); };
     host.Limit = options.Until.value_or((script.Events.empty() ? 0 : script.Events.back().When) + IdleLimit);
     Machine pc(host, MachineSettings{.StartTime = session->StartTime()});
     Game game(pc);

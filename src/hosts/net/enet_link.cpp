@@ -114,6 +114,13 @@ NetLink::Event NetLink::Service(std::uint32_t waitMs) {
     return result;
 }
 
+std::string NetLink::PeerName() const {
+    if (Peer == nullptr) return "";
+    char name[64] = {};
+    if (enet_address_get_host_ip(&PeerOf(Peer)->address, name, sizeof name) != 0) return "";
+    return name;
+}
+
 void NetLink::Send(const Message& message, bool reliable) {
     if (!Up) return;
     const std::vector<std::uint8_t> bytes = Encode(message);

@@ -33,6 +33,8 @@ public:
     // Waits up to `waitMs` for something from the network.
     Event Service(std::uint32_t waitMs);
     bool Connected() const { return Up; }
+    // The peer's IPv4 address, once connected.
+    std::string PeerName() const;
     void Send(const Message& message, bool reliable);
     // Sends what is queued, then lets go of the peer once it has every
     // reliable message, waiting at most `lingerMs`.

@@ -12,6 +12,18 @@ bool PlayerMayPress(Player player, PcKey key) {
     return key == Keys::H || key == Keys::J || key == Keys::A || key == Keys::S;
 }
 
+std::optional<PcKey> OwnKey(Player player, PcKey key) {
+    // Forward, backward, anticlockwise, clockwise.
+    constexpr std::array<PcKey, 4> one{Keys::Up, Keys::Down, Keys::Left, Keys::Right};
+    constexpr std::array<PcKey, 4> two{Keys::H, Keys::J, Keys::A, Keys::S};
+    const auto& own = player == Player::One ? one : two;
+    const auto& other = player == Player::One ? two : one;
+    for (std::size_t i = 0; i < own.size(); ++i)
+        if (key == own[i] || key == other[i]) return own[i];
+    if (PlayerMayPress(player, key)) return key;
+    return std::nullopt;
+}
+
 Lockstep::Lockstep(Player local, std::uint8_t delayTicks) : Me(local), D(DelayTime(delayTicks)) {}
 
 bool Lockstep::Press(MachineTime now, bool down, PcKey key) {

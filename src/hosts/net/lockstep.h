@@ -33,6 +33,9 @@ inline constexpr std::size_t MaxPendingEvents = 512;
 // Each player drives with their own four keys; Esc, Space and Enter are for
 // both (the title, the end of play, the result screen).
 bool PlayerMayPress(Player player, PcKey key);
+// Each player drives their own car with either key set: the other player's
+// driving keys become their own; the shared keys stay; any other key is none.
+std::optional<PcKey> OwnKey(Player player, PcKey key);
 constexpr Player Other(Player p) { return p == Player::One ? Player::Two : Player::One; }
 
 // A key event of the match, from either player, in the order both deliver it.

@@ -40,8 +40,8 @@ std::string Differ(std::uint16_t ourVersion, std::uint64_t ours, std::uint16_t t
 std::optional<Message> Await(NetLink& link, Clock::time_point limit, const StopCheck& stop, NoMatch& failure,
                              const char* waitingFor) {
     while (Clock::now() < limit) {
-        if (const int code = stop(); code != 0) {
-            failure = {"", code};
+        if (const auto code = stop()) {
+            failure = {"", *code};
             return std::nullopt;
         }
         NetLink::Event event = link.Service(10);
@@ -81,8 +81,8 @@ std::unique_ptr<Session> Session::Host(std::uint16_t port, std::uint64_t fingerp
         return nullptr;
     }
     while (!link->Connected()) {
-        if (const int code = stop(); code != 0) {
-            failure = {"", code};
+        if (const auto code = stop()) {
+            failure = {"", *code};
             return nullptr;
         }
         link->Service(100);
@@ -109,8 +109,8 @@ std::unique_ptr<Session> Session::Host(std::uint16_t port, std::uint64_t fingerp
         link->Send(Ping{sequence++, WallNanoseconds()}, false);
         const Clock::time_point next = Clock::now() + PingSpacing;
         while (Clock::now() < next) {
-            if (const int code = stop(); code != 0) {
-                failure = {"", code};
+            if (const auto code = stop()) {
+                failure = {"", *code};
                 return nullptr;
             }
             NetLink::Event event = link->Service(5);
@@ -149,8 +149,8 @@ std::unique_ptr<Session> Session::Join(const std::string& name, std::uint16_t po
     }
     const Clock::time_point connectLimit = Clock::now() + ConnectLimit;
     while (!link->Connected() && Clock::now() < connectLimit) {
-        if (const int code = stop(); code != 0) {
-            failure = {"", code};
+        if (const auto code = stop()) {
+            failure = {"", *code};
             return nullptr;
         }
         link->Service(50);

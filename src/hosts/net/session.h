@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "hosts/net/enet_link.h"
@@ -24,8 +25,8 @@ inline constexpr int ExitDisagreed = 5;       // the two machines' matches diffe
 // A peer silent this long is gone.
 inline constexpr std::chrono::milliseconds SilenceLimit{5000};
 
-// Asked now and then while waiting: a non-zero exit code stops the wait.
-using StopCheck = std::function<int()>;
+// Asked now and then while waiting: an exit code stops the wait.
+using StopCheck = std::function<std::optional<int>()>;
 
 struct NoMatch {
     std::string Line;
@@ -45,6 +46,8 @@ public:
     Lockstep& Match() { return Steps; }
     Player Local() const { return Steps.Local(); }
     std::uint8_t DelayTicks() const { return Delay; }
+    // The other machine's address, as a player would name it.
+    std::string PeerName() const { return Link->PeerName(); }
     // The latest round trip measured, in milliseconds.
     std::uint32_t RoundTripMs() const { return RoundTrip; }
 

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "hosts/net/enet_link.h"
+
 namespace qv {
 namespace {
 
@@ -14,13 +16,21 @@ constexpr const char* Keys = R"(Keys (by their place on the keyboard, whatever i
   Esc                ends the match and shows the result
   Alt+Enter          switches between the window and full screen
 
+Online (two machines, one match; either key set drives your own car):
+  quindravolex --host          waits for the other player and plays player 1
+  quindravolex --join HOST     joins the match at HOST and plays player 2
+  The default port is UDP 28620; the host must let it in.
+
 Pads (the first plugged in drives car 1, the next car 2; see --swap-pads):
   A / cross or right trigger   forward     D-pad or left stick   turn
   B / circle or left trigger   backward    Start Space, Back / Select Esc
 
 Exit status: 0 after a normal end or a closed window, 1 without a display,
-2 for a bad command line, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM,
-203 when the game's memory cannot be had. See quindravolex(6).)";
+2 for a bad command line, 3 when no online match came about (no answer, or
+the two games differ), 4 for a lost connection (the other machine silent
+for 5 seconds, or sending what no game sends), 5 when the two machines'
+matches differ, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM, 203 when
+the game's memory cannot be had. See quindravolex(6).)";
 
 }  // namespace
 
@@ -32,6 +42,17 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
                    "measuring aid: write when each timer tick was served to FILE")
         ->type_name("FILE");
     app.add_flag("--swap-pads", options.SwapPads, "the first pad plugged in drives car 2, the second car 1");
+    std::optional<std::uint16_t> hostPort;
+    std::string join;
+    auto* host = app.add_option("--host", hostPort, "host an online match on UDP port PORT and play player 1")
+                     ->expected(0, 1)
+                     ->type_name("[PORT]")
+                     ->default_str(std::to_string(net::DefaultPort))
+                     ->check(CLI::Range(1, 65535));
+    auto* joining = app.add_option("--join", join, "join the online match at HOST (port " +
+                                                       std::to_string(net::DefaultPort) + " unless given) as player 2")
+                        ->type_name("HOST[:PORT]");
+    host->excludes(joining);
     app.set_version_flag("--version", "quindravolex " QV_VERSION);
     app.footer(Keys);
     // CLI11 takes the arguments last first.
@@ -45,6 +66,14 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
         }
         err << "quindravolex: " << e.what() << " (see quindravolex --help)\n";
         return EndAtOnce{ExitBadCommandLine};
+    }
+    if (host->count() > 0) options.HostPort = hostPort.value_or(net::DefaultPort);
+    if (joining->count() > 0) {
+        options.Join = net::ParsePeerAddress(join);
+        if (!options.Join) {
+            err << "quindravolex: --join wants HOST[:PORT], not '" << join << "' (see quindravolex --help)\n";
+            return EndAtOnce{ExitBadCommandLine};
+        }
     }
     return options;
 }

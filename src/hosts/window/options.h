@@ -2,14 +2,21 @@
 // The window host's command line. The game itself reads no options: these
 // belong to the host around it.
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <variant>
 
+#include "hosts/net/peer_address.h"
+
 namespace qv {
 
 struct WindowOptions {
+    // Online play: host a match on this UDP port, or join the one at Join.
+    std::optional<std::uint16_t> HostPort;
+    std::optional<net::PeerAddress> Join;
     // Measuring aid: where to log when each timer tick was served; empty for none.
     std::string TickLog;
     // The first pad plugged in drives car 2 rather than car 1.

@@ -35,6 +35,7 @@ public:
     // nanoseconds (top rows first); the rest waits for the next call.
     void Present(MachineTime room);
     void ToggleFullScreen();
+    void SetTitle(const char* title) { SDL_SetWindowTitle(Window, title); }
 
 private:
     struct Columns {

@@ -109,11 +109,13 @@ WindowHost::~WindowHost() {
 }
 
 MachineTime WindowHost::Now() {
+    if (Online) return Online->Now();
     return Clock.Now();
 }
 
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Observed = &machine;
+    if (Online) return WaitOnline(machine, deadline);
     PresentIfRoom(deadline);
     for (;;) {
         if (StopSignalExitCode() != 0) break;
@@ -136,6 +138,12 @@ void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
 
 MachineTime WindowHost::Poll(Machine& machine) {
     Observed = &machine;
+    if (Online) {
+        // Online input is taken while the machine waits, stamped then.
+        Online->TakeTick(machine);
+        if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
+        return Online->Now();
+    }
     MachineTime now = Now();
     if (now - LastPoll >= PollInterval) {
         TakeEvents(machine);
@@ -154,6 +162,7 @@ void WindowHost::TakeEvents(Machine& machine) {
 void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            Closed = true;
             machine.RequestAbnormalEnd(0);
             break;
         case SDL_WINDOWEVENT:
@@ -221,6 +230,7 @@ void WindowHost::ReleaseAllKeys(Machine& machine) {
 // A key goes down for the machine when the first source presses it and up
 // when the last one lets go.
 void WindowHost::SendKey(Machine& machine, KeySource source, PcKey key, bool down) {
+    if (Online) return SendOnline(source, key, down);
     if (down) {
         if (Keys.Press(source, key)) machine.KeyDown(key, Now());
     } else if (Keys.Release(source, key)) {

@@ -6,12 +6,14 @@
 
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/host.h"
 #include "hosts/shared/held_keys.h"
 #include "hosts/shared/last_frame.h"
 #include "platform/machine.h"
+#include "hosts/net/lockstep_clock.h"
 #include "hosts/window/game_pads.h"
 #include "hosts/window/wall_clock.h"
 #include "hosts/window/picture.h"
@@ -38,6 +40,14 @@ public:
     // The first pad plugged in drives car 2, the second car 1.
     void SwapPads() { Pads->Swap(); }
 
+    // Online play (window_online.cpp): the clock, the keys and the window's
+    // title follow the match; `who` names this side in the title.
+    void PlayOnline(net::LockstepClock& clock, std::string who);
+    void SetTitle(const std::string& title);
+    // Keeps the window alive while waiting for the other machine: the exit
+    // code of a close or a stop signal, if one came.
+    std::optional<int> KeepAlive();
+
 private:
     WindowHost() = default;
     void TakeEvents(Machine& machine);
@@ -47,6 +57,9 @@ private:
     // Every key press and release for the machine, from the keyboard or a pad.
     void SendKey(Machine& machine, KeySource source, PcKey key, bool down);
     void PresentIfRoom(MachineTime deadline);
+    void WaitOnline(Machine& machine, MachineTime deadline);
+    void SendOnline(KeySource source, PcKey key, bool down);
+    void ShowOnlineTitle();
 
     WallClock Clock;
     std::unique_ptr<WindowScreen> Screen;
@@ -61,6 +74,11 @@ private:
     LastFrame Taken;
     bool FramePending = false;
     bool RedrawPending = false;  // the window's contents were lost
+
+    net::LockstepClock* Online = nullptr;
+    bool Closed = false;  // the window was closed
+    std::string OnlineWho;
+    MachineTime TitleShownAt = -Seconds(1);
 };
 
 }  // namespace qv

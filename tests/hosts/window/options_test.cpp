@@ -49,8 +49,31 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"stray_argument", {"level2"}, 2, "", "level2"},
                     OptionCase{"tick_log_without_file", {"--tick-log"}, 2, "", "--tick-log"},
                     OptionCase{"tick_log", {"--tick-log", "ticks.txt"}, -1, "", ""},
-                    OptionCase{"help_names_the_pads", {"--help"}, 0, "--swap-pads", ""}),
+                    OptionCase{"help_names_the_pads", {"--help"}, 0, "--swap-pads", ""},
+                    OptionCase{"help_names_the_port", {"--help"}, 0, "UDP 28620", ""},
+                    OptionCase{"host_and_join", {"--host", "--join", "a"}, 2, "", "--host"},
+                    OptionCase{"join_without_host", {"--join"}, 2, "", "--join"},
+                    OptionCase{"join_bad_port", {"--join", "a:0"}, 2, "", "a:0"},
+                    OptionCase{"host_bad_port", {"--host", "70000"}, 2, "", "70000"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
+
+TEST(WindowOptions, OnlineTakesTheDefaultPortUnlessGiven) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto read = [&](std::vector<const char*> args) {
+        return std::get<WindowOptions>(ReadWindowOptions(args, out, err));
+    };
+    EXPECT_FALSE(read({}).HostPort);
+    EXPECT_FALSE(read({}).Join);
+    EXPECT_EQ(read({"--host"}).HostPort, 28620);
+    EXPECT_EQ(read({"--host", "4000"}).HostPort, 4000);
+    EXPECT_EQ(read({"--host", "--swap-pads"}).HostPort, 28620);
+    const auto joined = read({"--join", "example.org"}).Join;
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->Host, "example.org");
+    EXPECT_EQ(joined->Port, 28620);
+    EXPECT_EQ(read({"--join", "192.0.2.7:4000"}).Join->Port, 4000);
+}
 
 TEST(WindowOptions, SwapPadsIsOffUnlessGiven) {
     std::ostringstream out;
