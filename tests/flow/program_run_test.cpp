@@ -20,6 +20,7 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t at, std::vec
 
 TEST(ProgramRunTest, EscEndsPlayAndShutdownRestoresTheMachine) {
     GameRun run;
+    run.Host.RecordPorts = true;
     run.Host.TapAt(Milliseconds(200), Keys::Space);
     run.Host.TapAt(Milliseconds(1000), Keys::Esc);
     run.Host.TapAt(Milliseconds(2000), Keys::A);
@@ -106,6 +107,7 @@ TEST(ProgramRunTest, EscHeldOnTheTitleEndsPlayAfterOneFrame) {
 
 TEST(ProgramRunTest, TooLittleMemoryEndsWith203BeforeTheTimerOrAVectorIsTouched) {
     GameRun run(MachineSettings{.MemoryBudget = 150'000});
+    run.Host.RecordPorts = true;
     EXPECT_EQ(run.Run(), ExitOutOfMemory);
     EXPECT_TRUE(run.TimerWrites().empty());
     EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());
