@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <numeric>
 #include <utility>
 
 #include "tools/replay/key_script.h"
@@ -82,7 +83,7 @@ std::optional<std::string> SharedOutput(const ReplayOptions& options) {
             if (pngs[i] == trace) return "--trace and --png both name " + QuotedPath(options.Pngs[i].Path);
     }
     std::vector<std::size_t> order(pngs.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::iota(order.begin(), order.end(), std::size_t{0});
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return pngs[a] < pngs[b]; });
     for (std::size_t i = 1; i < order.size(); ++i)
         if (pngs[order[i]] == pngs[order[i - 1]])
