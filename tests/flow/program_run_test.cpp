@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
+#include "graphics/sheet_cutting.h"
 #include "input/game_tick.h"
+#include "motion/heading_steps.h"
 #include "support/game_run.h"
 
 namespace qv {
@@ -20,6 +24,7 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t at, std::vec
 
 TEST(ProgramRunTest, EscEndsPlayAndShutdownRestoresTheMachine) {
     GameRun run;
+    run.Host.RecordPorts = true;
     run.Host.TapAt(Milliseconds(200), Keys::Space);
     run.Host.TapAt(Milliseconds(1000), Keys::Esc);
     run.Host.TapAt(Milliseconds(2000), Keys::A);
@@ -58,6 +63,49 @@ TEST(ProgramRunTest, PlayPresentsOnceARefreshAndTicksAtTheGameRate) {
     // The game's tick ran from its installation at time 0 to shutdown.
     const double seconds = static_cast<double>(run.Pc.Now()) / 1e9;
     EXPECT_NEAR(static_cast<double>(run.Pc.InterruptsServed(TimerVector)) / seconds, 35.0009, 0.05);
+}
+
+// A tick can turn and move a car between its drawing and the frame's
+// showing: what a frame shows is the record of the drawing, not the car.
+TEST(ProgramRunTest, TheDrawnRecordIsTheCarThatTheShownFrameHolds) {
+    // Every heading's 22 x 22 picture, cut from the program's own sheet.
+    test::GameRig cutter;
+    cutter.AllocateSurfaces();
+    cutter.DecodeSheet();
+    std::array<std::vector<std::uint8_t>, HeadingCount> pictures;
+    for (std::uint8_t h = 0; h < HeadingCount; ++h) {
+        CutCarFrame(cutter.Pc, cutter.G.State.SheetSurface, h, cutter.G.State.Players[0].CarFrame);
+        const auto frame = cutter.G.State.Players[0].CarFrame;
+        pictures[h].assign(frame.begin(), frame.end());
+    }
+
+    GameRun run;
+    int playFrames = 0;
+    int turnedSinceDrawn = 0;
+    int movedSinceDrawn = 0;
+    run.Host.OnShow = [&](const Machine& pc, MachineTime) {
+        if (pc.VideoMode() != GraphicsMode || run.G.Progress != Stage::Playing) return;
+        ++playFrames;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const DrawnCar& drawn = run.G.Drawn[i];
+            const PlayerCar& car = run.G.State.Players[i];
+            ASSERT_LT(drawn.Heading, HeadingCount);
+            EXPECT_TRUE(std::ranges::equal(car.CarFrame, pictures[drawn.Heading]))
+                << "car " << i + 1 << " is not shown with heading " << int{drawn.Heading};
+            turnedSinceDrawn += drawn.Heading != car.Heading;
+            movedSinceDrawn += drawn.X != car.X || drawn.Y != car.Y;
+        }
+    };
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    run.Host.KeyDownAt(Milliseconds(500), Keys::Left);
+    run.Host.KeyDownAt(Milliseconds(500), Keys::Up);
+    run.Host.KeyDownAt(Milliseconds(500), Keys::A);
+    run.Host.KeyDownAt(Milliseconds(3000), Keys::Esc);
+    run.Host.KeyDownAt(Milliseconds(3500), Keys::Down);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GT(playFrames, 100);
+    EXPECT_GT(turnedSinceDrawn, 0) << "no tick turned a car between its drawing and its showing";
+    EXPECT_GT(movedSinceDrawn, 0) << "no tick moved a car between its drawing and its showing";
 }
 
 struct EndCase {
@@ -106,6 +154,7 @@ TEST(ProgramRunTest, EscHeldOnTheTitleEndsPlayAfterOneFrame) {
 
 TEST(ProgramRunTest, TooLittleMemoryEndsWith203BeforeTheTimerOrAVectorIsTouched) {
     GameRun run(MachineSettings{.MemoryBudget = 150'000});
+    run.Host.RecordPorts = true;
     EXPECT_EQ(run.Run(), ExitOutOfMemory);
     EXPECT_TRUE(run.TimerWrites().empty());
     EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());

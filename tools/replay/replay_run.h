@@ -2,11 +2,11 @@
 // One replay: the whole program on a scripted machine, fed by a key script,
 // with its frames traced and screens captured.
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tools/replay/key_script.h"
+#include "tools/replay/output_file.h"
 #include "tools/replay/replay_options.h"
 
 namespace qv::replay {
@@ -20,7 +20,7 @@ struct ReplayResult {
     std::vector<std::string> Problems;  // outputs that could not be written
 };
 
-// Writes the trace to `trace` if given and the requested PNGs.
-ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, std::ostream* trace);
+// Writes the trace to `trace` if given (and commits it) and the requested PNGs.
+ReplayResult RunReplay(KeyScript script, const ReplayOptions& options, OutputFile* trace);
 
 }  // namespace qv::replay

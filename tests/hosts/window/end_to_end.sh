@@ -8,6 +8,7 @@ game=$1
 probe=$2
 work=$(mktemp -d)
 game_pid=
+watcher_pid=
 xvfb_pid=
 
 cleanup() {
@@ -139,7 +140,55 @@ kill -INT "$game_pid"
 expect_exit 130 "SIGINT on the result screen"
 echo "ok: SIGINT on the result screen"
 
-# 5. No display: one line naming the cause, exit code 1.
+# Starts the game under a watcher that records how it ended, in
+# $work/ended: "exit N" when the program ended itself, "signal N" when a
+# signal ended it (which the shell's status cannot tell apart).
+start_watched_game() {
+    rm -f "$work/ended" "$work/game.pid"
+    perl -e '
+        my $report = shift;
+        my $pid = fork() // die "fork: $!";
+        # A background job of a script starts with SIGQUIT ignored; the game
+        # is to get it as a terminal would give it.
+        if ($pid == 0) { $SIG{QUIT} = "DEFAULT"; exec @ARGV or exit 127 }
+        print "$pid\n";
+        close STDOUT;
+        waitpid($pid, 0);
+        open(my $f, ">", $report) or die "$report: $!";
+        print $f (($? & 127) ? "signal " . ($? & 127) : "exit " . ($? >> 8)), "\n";
+    ' "$work/ended" "$game" 2>"$work/game.err" >"$work/game.pid" &
+    watcher_pid=$!
+    wait_for 10 test -s "$work/game.pid" || fail "the game did not start"
+    game_pid=$(cat "$work/game.pid")
+    wait_for 10 find_window || fail "no window appeared"
+}
+expect_ended() {
+    local how=$1 what=$2
+    wait "$watcher_pid" || true
+    game_pid=
+    [[ $(cat "$work/ended" 2>/dev/null) == "$how" ]] ||
+        fail "$what: ended by '$(cat "$work/ended" 2>/dev/null)', expected '$how' ($(cat "$work/game.err"))"
+    ! find_window || fail "$what: a window stayed open"
+}
+
+# 5. SIGHUP on the title screen ends the game like SIGTERM: it ends itself,
+# through its restore procedure, with 129.
+start_watched_game
+wait_for 10 title_shown || fail "the title is not on screen"
+kill -HUP "$game_pid"
+expect_ended "exit 129" "SIGHUP on the title screen"
+echo "ok: SIGHUP on the title screen"
+
+# 6. SIGQUIT keeps its default: the signal ends the game at once (the core
+# file it may leave is kept from being written here).
+ulimit -c 0
+start_watched_game
+wait_for 10 title_shown || fail "the title is not on screen"
+kill -QUIT "$game_pid"
+expect_ended "signal 3" "SIGQUIT on the title screen"
+echo "ok: SIGQUIT on the title screen"
+
+# 7. No display: one line naming the cause, exit code 1.
 status=0
 timeout -s KILL 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" >"$work/out" 2>"$work/err" || status=$?
 ((status == 1)) || fail "without a display: exit code $status, expected 1"
