@@ -87,7 +87,10 @@ TEST(ProgramRunTest, ResultScreenReadsArrowKeysAsTwoCharacters) {
             if (pc.VideoMode() == TextMode && textModeAt < 0) textModeAt = when;
         };
         EXPECT_EQ(run.Run(), 0) << c.Name;
-        EXPECT_EQ(textModeAt, c.SecondPress != 0 ? c.SecondPress : Milliseconds(3000)) << c.Name;
+        // The arrow's character comes with its second byte, one byte's time
+        // after its prefix.
+        const MachineTime end = c.SecondPress != 0 ? c.SecondPress : Milliseconds(3000) + KeyboardController::ByteSpacing;
+        EXPECT_EQ(textModeAt, end) << c.Name;
     }
 }
 

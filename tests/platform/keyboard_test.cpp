@@ -65,7 +65,7 @@ TEST(TypematicTest, OnlyTheLatestKeyRepeatsAndReleasingAnotherKeyKeepsIt) {
     EXPECT_EQ(rig.TimesOf(0x1E).size(), 1u);  // A never repeats once Up is pressed
     const auto ups = rig.TimesOf(0x48);
     ASSERT_GE(ups.size(), 2u);
-    EXPECT_EQ(ups[1], Milliseconds(800));
+    EXPECT_EQ(ups[1], Milliseconds(801));  // the prefix at 800 ms, one byte's time ahead
     EXPECT_LT(ups.back(), Milliseconds(1500));
     EXPECT_EQ(rig.TimesOf(0xE0).size(), ups.size() + 1);  // every make and the break
 }
