@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "hosts/scripted/key_names.h"
+#include "input/key_table.h"
 #include "input/keyboard_handler.h"
 #include "support/game_rig.h"
 
@@ -63,6 +65,22 @@ TEST(KeyboardHandlerTest, RepeatReplacesTheWaitingKeystroke) {
     while (rig.Pc.InterruptsServed(KeyboardVector) < 3) rig.Pc.WaitForInterrupt();
     EXPECT_EQ(rig.Pc.ReadKey(), 'a');
     EXPECT_EQ(rig.Pc.TypeAheadCount(), 0);
+}
+
+TEST(KeyboardHandlerTest, AKeyHeldSinceBeforeTheHandlerWasInstalledReadsAsUpUntilItRepeats) {
+    test::GameRig rig;
+    Game& g = rig.G;
+    rig.Host.KeyDownAt(Milliseconds(10), Keys::H);  // goes to the machine's own handler
+    while (rig.Pc.Now() < Milliseconds(100)) rig.Pc.WaitForInterrupt();
+    g.PreviousKeyboardHandler = rig.Pc.GetVector(KeyboardVector);
+    rig.Pc.SetVector(KeyboardVector, {&KeyboardHandler, &g});
+    // Up at every tick until the key's first repeat.
+    while (rig.Pc.InterruptsServed(KeyboardVector) < 2) {
+        ASSERT_EQ(g.Keys[ScanCode::H], 0) << rig.Pc.Now();
+        rig.Pc.WaitForInterrupt();
+    }
+    EXPECT_EQ(rig.Pc.Now(), Milliseconds(510));  // the first repeat, half a second on
+    EXPECT_EQ(g.Keys[ScanCode::H], 1);
 }
 
 }  // namespace
