@@ -135,7 +135,9 @@ void Bios::KeyboardEvent() {
     Data[HeldLocksOffset] = held;
     if (!modifier && !release) {
         // During a pause the first press of a key that is neither a shift nor
-        // a lock key ends it, and the firmware keeps it: no keystroke.
+        // a lock key ends it. The PC's firmware tests for the pause before it
+        // translates a key and leaves straight after, so that press makes no
+        // keystroke; releases, shift and lock keys and Pause go on as usual.
         if ((held & PauseHold) != 0)
             Data[HeldLocksOffset] = static_cast<std::uint8_t>(held & ~PauseHold);
         else if (const auto keystroke = TranslateKey(code, extended, shift))

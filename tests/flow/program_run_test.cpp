@@ -198,5 +198,19 @@ TEST(ProgramRunTest, ClosingTheWindowRestoresTheMachine) {
     }
 }
 
+TEST(ProgramRunTest, ClosingTheWindowDuringAPauseRestoresTheMachine) {
+    GameRun run;
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    run.Host.KeyDownAt(Milliseconds(1000), Keys::Pause);
+    run.Host.CloseAt(Milliseconds(1500));
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.G.Progress, Stage::Playing);
+    EXPECT_FALSE(run.Pc.InterruptsHeld());
+    EXPECT_EQ(run.Pc.TimerDivisor(), 0);
+    EXPECT_EQ(run.Pc.VideoMode(), TextMode);
+    EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());
+    EXPECT_EQ(run.Pc.GetVector(KeyboardVector), run.Pc.BiosKeyboardHandler());
+}
+
 }  // namespace
 }  // namespace qv
