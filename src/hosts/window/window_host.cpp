@@ -5,6 +5,7 @@
 
 #include "hosts/window/keymap.h"
 #include "hosts/window/stop_signals.h"
+#include "hosts/window/x_errors.h"
 
 namespace qv {
 namespace {
@@ -65,6 +66,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     // still choose otherwise.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    IgnoreLateWakeups();
     if (!StartVideo(error)) return nullptr;
     std::unique_ptr<WindowHost> host(new WindowHost());
     host->Screen = WindowScreen::Open(error);
