@@ -1,12 +1,13 @@
 # What `cmake --install` puts on a desktop, and the Debian package CPack builds
 # from it: the game, its desktop entry, its icon at four sizes, its AppStream
-# metainfo and its manual page.
+# metainfo and its manual page; the replay tool and its manual page.
 #
 #   cmake --install BUILD --prefix /usr/local
 #   cpack -G DEB --config BUILD/CPackConfig.cmake -B OUTDIR
 #
 # The game itself is installed by src/CMakeLists.txt. Everything here is laid
-# out by GNUInstallDirs under the prefix.
+# out by GNUInstallDirs under the prefix. Folders get the permissions of
+# QV_DIRECTORY_PERMISSIONS (the top CMakeLists.txt), whatever the umask.
 
 # Only a build with the window host has a game to install (the browser build
 # and a host-less test build have none).
@@ -15,6 +16,12 @@ if(NOT TARGET quindravolex)
 endif()
 
 include(GNUInstallDirs)
+
+# The replay tool: the game on the scripted machine, for bug reports and
+# pictures without a display.
+if(TARGET quindravolex-replay)
+  install(TARGETS quindravolex-replay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # One reverse-DNS id names the desktop entry, the metainfo and the icon, so
 # that software centres join them.
@@ -53,24 +60,35 @@ else()
   message(WARNING "The sheet generator is not part of this build: the game is installed without its icon.")
 endif()
 
-# The manual page, section 6 (games), compressed as Debian's policy asks:
-# best compression and no name or time stamp in the header, so the package is
-# the same from build to build.
-set(QV_MAN_SOURCE ${QV_PACKAGING_DIR}/quindravolex.6)
+# The manual pages, the game's in section 6 (games) and the tool's in 1,
+# compressed as Debian's policy asks: best compression and no name or time
+# stamp in the header, so the package is the same from build to build.
 find_program(QV_GZIP gzip)
-if(QV_GZIP)
-  set(QV_MAN_PAGE ${CMAKE_BINARY_DIR}/man/quindravolex.6.gz)
-  add_custom_command(
-    OUTPUT ${QV_MAN_PAGE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${QV_GZIP} -9 -n -c ${QV_MAN_SOURCE} > ${QV_MAN_PAGE}
-    DEPENDS ${QV_MAN_SOURCE}
-    COMMENT "Compressing the manual page")
-  add_custom_target(quindravolex-man ALL DEPENDS ${QV_MAN_PAGE})
-else()
-  set(QV_MAN_PAGE ${QV_MAN_SOURCE})
+set(QV_MAN_PAGES quindravolex.6)
+if(TARGET quindravolex-replay)
+  list(APPEND QV_MAN_PAGES quindravolex-replay.1)
 endif()
-install(FILES ${QV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+set(QV_MAN_OUTPUTS)
+foreach(page IN LISTS QV_MAN_PAGES)
+  set(source ${QV_PACKAGING_DIR}/${page})
+  string(REGEX REPLACE "^.*\\." "" section ${page})
+  if(QV_GZIP)
+    set(output ${CMAKE_BINARY_DIR}/man/${page}.gz)
+    add_custom_command(
+      OUTPUT ${output}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${QV_GZIP} -9 -n -c ${source} > ${output}
+      DEPENDS ${source}
+      COMMENT "Compressing the manual page ${page}")
+    list(APPEND QV_MAN_OUTPUTS ${output})
+  else()
+    set(output ${source})
+  endif()
+  install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endforeach()
+if(QV_MAN_OUTPUTS)
+  add_custom_target(quindravolex-man ALL DEPENDS ${QV_MAN_OUTPUTS})
+endif()
 
 # The Debian package. Its dependencies are read from the shared libraries the
 # game links (dpkg-shlibdeps, from dpkg-dev), so they follow the build machine.
@@ -92,7 +110,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "out of energy; the higher score wins.\n"
   "\n"
   "The game runs, looks and feels as it did on a DOS PC with a VGA card, in a\n"
-  "resizable window or full screen.")
+  "resizable window or full screen. quindravolex-replay plays it from a key\n"
+  "script without a display, writing what each frame shows and screenshots.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY quindravolex)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -103,6 +122,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The folders CPack itself lays out (./usr, ./usr/share, ...), like those
+# installing creates, whatever the builder's umask.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${QV_DIRECTORY_PERMISSIONS})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
 # A source archive, should one be wanted, leaves out the build folders.

@@ -3,6 +3,9 @@
 // table and the handlers it replaced. The interrupt handlers reach it through
 // their vector's context.
 
+#include <array>
+#include <cstdint>
+
 #include "flow/game_state.h"
 #include "input/key_table.h"
 #include "platform/machine.h"
@@ -12,6 +15,15 @@ namespace qv {
 // Where the program is in its run; tools and tests read it.
 enum class Stage { Starting, Title, Preparing, Playing, Result, SecondKey, Restoring, Ended };
 
+// A car as the frame loop last drew it. Ticks may move and turn the car
+// between its drawing and the frame's showing; tools that report what a
+// frame shows read this.
+struct DrawnCar {
+    std::uint16_t X = 0;
+    std::uint16_t Y = 0;
+    std::uint8_t Heading = 0;
+};
+
 struct Game {
     explicit Game(Machine& pc) : Pc(pc) {}
     Machine& Pc;
@@ -20,6 +32,7 @@ struct Game {
     InterruptHandler PreviousTimerHandler;
     InterruptHandler PreviousKeyboardHandler;
     Stage Progress = Stage::Starting;
+    std::array<DrawnCar, 2> Drawn{};
 };
 
 }  // namespace qv

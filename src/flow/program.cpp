@@ -23,7 +23,10 @@ constexpr std::uint16_t ArenaWords = 28160;
 void DrawPlayerCar(Game& game, std::uint8_t player) {
     GameState& state = game.State;
     PlayerCar& car = state.Players[player];
-    CutCarFrame(game.Pc, state.SheetSurface, car.Heading, car.CarFrame);
+    // The cut may let a tick turn the car: the frame shows this heading.
+    const std::uint8_t heading = car.Heading;
+    CutCarFrame(game.Pc, state.SheetSurface, heading, car.CarFrame);
+    game.Drawn[player] = {car.X, car.Y, heading};
     state.ContactTag = DrawCar(car.X, car.Y, car.CarFrame, state.BackBuffer, car.Tag);
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 constexpr std::uint16_t ShiftStateOffset = 0x17;
 constexpr std::uint16_t HeldLocksOffset = 0x18;  // lock keys held down, so repeats do not toggle
+constexpr std::uint8_t PauseHold = 0x08;          // in the same byte: the program is paused
 constexpr std::uint16_t BufferHeadOffset = 0x1A;
 constexpr std::uint16_t BufferTailOffset = 0x1C;
 constexpr std::uint16_t BufferStart = 0x1E;
@@ -77,8 +78,26 @@ void Bios::KeyboardEvent() {
     const std::uint8_t byte = Pc.In(0x60);
     if (byte == 0xE0 || byte == 0xE1) {
         PrefixE0 = byte == 0xE0;
+        InPauseSequence = byte == 0xE1;
         Pc.Out(0x20, 0x20);
         return;
+    }
+    // Pause sends E1h 1Dh 45h E1h 9Dh C5h: after E1h, Ctrl's codes and Num
+    // Lock's are the sequence itself, not those keys.
+    if (InPauseSequence) {
+        if ((byte & 0x7F) == 0x1D) {
+            Pc.Out(0x20, 0x20);
+            return;
+        }
+        InPauseSequence = false;
+        if (byte == 0x45) {
+            Hold();
+            return;
+        }
+        if (byte == 0xC5) {
+            Pc.Out(0x20, 0x20);
+            return;
+        }
     }
     const bool extended = PrefixE0;
     PrefixE0 = false;
@@ -115,9 +134,29 @@ void Bios::KeyboardEvent() {
     Data[ShiftStateOffset] = shift;
     Data[HeldLocksOffset] = held;
     if (!modifier && !release) {
-        if (const auto keystroke = TranslateKey(code, extended, shift)) PushKeystroke(*keystroke);
+        // During a pause the first press of a key that is neither a shift nor
+        // a lock key ends it. The PC's firmware tests for the pause before it
+        // translates a key and leaves straight after, so that press makes no
+        // keystroke; releases, shift and lock keys and Pause go on as usual.
+        if ((held & PauseHold) != 0)
+            Data[HeldLocksOffset] = static_cast<std::uint8_t>(held & ~PauseHold);
+        else if (const auto keystroke = TranslateKey(code, extended, shift))
+            PushKeystroke(*keystroke);
     }
     Pc.Out(0x20, 0x20);
+}
+
+// Pause holds the running program inside this interrupt until a key ends the
+// pause. The end of interrupt goes out first and interrupts are let through,
+// so the timer keeps ticking and the keyboard can end the pause: the game's
+// tick still drives the cars while its picture stands still. Pause pressed
+// again while paused changes nothing.
+void Bios::Hold() {
+    Pc.Out(0x20, 0x20);
+    if ((Data[HeldLocksOffset] & PauseHold) != 0) return;
+    Data[HeldLocksOffset] = static_cast<std::uint8_t>(Data[HeldLocksOffset] | PauseHold);
+    Pc.ReleaseInterrupts();
+    while ((Data[HeldLocksOffset] & PauseHold) != 0) Pc.WaitForInterrupt();
 }
 
 bool Bios::PushKeystroke(std::uint16_t keystroke) {

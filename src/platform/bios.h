@@ -2,8 +2,9 @@
 // The BIOS as the game meets it: its data area at segment 0040h, the timer
 // handler that counts the time of day, the keyboard handler that keeps the
 // shift and lock states and turns key presses into keystrokes for the
-// type-ahead buffer, and the key read that takes them out again. Its
-// handlers run on the processor like any other, through the machine's ports.
+// type-ahead buffer and holds the program while paused, and the key read
+// that takes the keystrokes out again. Its handlers run on the processor like
+// any other, through the machine's ports.
 
 #include <array>
 #include <cstdint>
@@ -40,11 +41,13 @@ private:
     static void KeyboardEntry(void* context);
     void TimerTick();
     void KeyboardEvent();
+    void Hold();
     bool PushKeystroke(std::uint16_t keystroke);
 
     Machine& Pc;
     std::array<std::uint8_t, 256> Data{};
     bool PrefixE0 = false;
+    bool InPauseSequence = false;  // after E1h, until Num Lock's code
     std::uint16_t PendingScanCode = 0;  // second character of an extended key, + 1
 };
 

@@ -21,7 +21,10 @@ void Machine::Enter() {
 }
 
 void Machine::Serve() {
-    if (!InterruptFlag || HandlerDepth > 0) return;
+    // A handler that lets interrupts through again (the firmware's pause
+    // does) is itself interrupted, as on the PC; the interrupt controller's
+    // in-service lines still hold back what its end of interrupt has not freed.
+    if (!InterruptFlag) return;
     const MachineTime now = HostRef.Poll(*this);
     while (InterruptDue(now) && ServeOne(now)) {
     }
@@ -31,9 +34,8 @@ void Machine::Serve() {
 // Whether ServeOne has anything to do at `now`: checked inline first since
 // nearly every entry to the machine finds nothing due.
 bool Machine::InterruptDue(MachineTime now) const {
-    if (Keyboard.RepeatDue(now)) return true;
     if (Interrupts.Allows(InterruptController::TimerLine) && Timer.NextTick() <= now) return true;
-    return Interrupts.Allows(InterruptController::KeyboardLine) && Keyboard.ByteDue(now);
+    return Interrupts.Allows(InterruptController::KeyboardLine) && Keyboard.NextDelivery() <= now;
 }
 
 // Serves the earliest interrupt that is due at `now` and that the interrupt
@@ -41,14 +43,15 @@ bool Machine::InterruptDue(MachineTime now) const {
 bool Machine::ServeOne(MachineTime now) {
     Keyboard.TakeRepeats(now);
     const bool timerDue = Interrupts.Allows(InterruptController::TimerLine) && Timer.NextTick() <= now;
-    const bool keyboardDue = Interrupts.Allows(InterruptController::KeyboardLine) && Keyboard.ByteDue(now);
-    if (timerDue && (!keyboardDue || Timer.NextTick() <= *Keyboard.NextByte())) {
+    const bool keyboardDue =
+        Interrupts.Allows(InterruptController::KeyboardLine) && Keyboard.NextDelivery() <= now;
+    if (timerDue && (!keyboardDue || Timer.NextTick() <= Keyboard.NextDelivery())) {
         Timer.Advance();
         RunInterrupt(TimerVector, InterruptController::TimerLine);
         return true;
     }
     if (keyboardDue) {
-        Keyboard.DeliverByte();
+        Keyboard.DeliverByte(now);
         RunInterrupt(KeyboardVector, InterruptController::KeyboardLine);
         return true;
     }
@@ -61,12 +64,19 @@ void Machine::RunInterrupt(std::uint8_t vector, int line) {
 }
 
 void Machine::CallAsInterrupt(InterruptHandler handler) {
-    const bool flag = InterruptFlag;
+    // The return from the interrupt puts the flags back, also when the
+    // program ends inside the handler (a window closed during a pause).
+    struct Frame {
+        Machine& Pc;
+        bool Flag;
+        ~Frame() {
+            --Pc.HandlerDepth;
+            Pc.InterruptFlag = Flag;
+        }
+    } frame{*this, InterruptFlag};
     InterruptFlag = false;
     ++HandlerDepth;
     if (handler.Routine != nullptr) handler.Routine(handler.Context);
-    --HandlerDepth;
-    InterruptFlag = flag;
 }
 
 // The next moment something can happen. A line that is still in service (a
@@ -75,9 +85,7 @@ void Machine::CallAsInterrupt(InterruptHandler handler) {
 MachineTime Machine::NextEventTime() const {
     MachineTime next = HostRef.Now() + Seconds(1);
     if (Interrupts.Allows(InterruptController::TimerLine)) next = std::min(next, Timer.NextTick());
-    if (const auto byte = Keyboard.NextByte(); byte && Interrupts.Allows(InterruptController::KeyboardLine))
-        next = std::min(next, *byte);
-    if (const auto repeat = Keyboard.NextRepeat()) next = std::min(next, *repeat);
+    if (Interrupts.Allows(InterruptController::KeyboardLine)) next = std::min(next, Keyboard.NextDelivery());
     return next;
 }
 
@@ -102,9 +110,12 @@ void Machine::ReleaseInterrupts() {
     Enter();
 }
 
+// Returns once at least one interrupt has been served since the call, one
+// served on the way in included, so a loop that looks at what the handlers
+// write between two halts sees every keyboard byte's effect.
 void Machine::WaitForInterrupt() {
-    Enter();
     const std::uint64_t before = Interrupts.ServedInAll();
+    Enter();
     while (Interrupts.ServedInAll() == before) {
         SleepUntilNextEvent(NextEventTime());
         Serve();

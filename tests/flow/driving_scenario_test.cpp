@@ -123,6 +123,33 @@ TEST_F(DrivingTest, CarOneDrivenIntoAStandingCarTwoCostsOnlyCarTwo) {
     EXPECT_GT(frames.back().X2, 100);  // pushed along its own heading, as it never drove
 }
 
+TEST_F(DrivingTest, BothEnergiesUsedUpInOnePassEndTheGame) {
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    int setAt = -1;
+    bool resultShown = false;
+    run.Host.OnShow = [&](const Machine&, MachineTime) {
+        if (run.G.Progress == Stage::Result) resultShown = true;
+        if (run.G.Progress != Stage::Playing) return;
+        Record();
+        if (setAt >= 0) return;
+        // Car 1 on the bottom row's barrier (x 137 to 168, y 148 to 157),
+        // car 2 on car 1, both with one unit left.
+        auto& [car1, car2] = run.G.State.Players;
+        car1.X = car2.X = 130;
+        car1.Y = car2.Y = 140;
+        car1.Energy = car2.Energy = 1;
+        setAt = static_cast<int>(frames.size());
+    };
+    run.Host.KeyDownAt(Seconds(3), Keys::Esc);  // not reached
+    run.Host.TapAt(Seconds(4), Keys::Up);
+    EXPECT_EQ(run.Run(), 0);
+    ASSERT_EQ(static_cast<int>(frames.size()), setAt + 1);  // the next pass was the last
+    EXPECT_EQ(frames.back().Energy1, 0);
+    EXPECT_EQ(frames.back().Energy2, 0);
+    EXPECT_EQ(frames.back().Contact, 32);
+    EXPECT_TRUE(resultShown);
+}
+
 // Steers car 1 towards the bonus item, turning on the spot when far off
 // course; after touching something it backs off and turns away for a while.
 class Autopilot {

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
+#include "graphics/sheet_cutting.h"
 #include "input/game_tick.h"
+#include "motion/heading_steps.h"
 #include "support/game_run.h"
 
 namespace qv {
@@ -20,6 +24,7 @@ bool StartsWith(const std::vector<std::uint8_t>& bytes, std::size_t at, std::vec
 
 TEST(ProgramRunTest, EscEndsPlayAndShutdownRestoresTheMachine) {
     GameRun run;
+    run.Host.RecordPorts = true;
     run.Host.TapAt(Milliseconds(200), Keys::Space);
     run.Host.TapAt(Milliseconds(1000), Keys::Esc);
     run.Host.TapAt(Milliseconds(2000), Keys::A);
@@ -60,6 +65,49 @@ TEST(ProgramRunTest, PlayPresentsOnceARefreshAndTicksAtTheGameRate) {
     EXPECT_NEAR(static_cast<double>(run.Pc.InterruptsServed(TimerVector)) / seconds, 35.0009, 0.05);
 }
 
+// A tick can turn and move a car between its drawing and the frame's
+// showing: what a frame shows is the record of the drawing, not the car.
+TEST(ProgramRunTest, TheDrawnRecordIsTheCarThatTheShownFrameHolds) {
+    // Every heading's 22 x 22 picture, cut from the program's own sheet.
+    test::GameRig cutter;
+    cutter.AllocateSurfaces();
+    cutter.DecodeSheet();
+    std::array<std::vector<std::uint8_t>, HeadingCount> pictures;
+    for (std::uint8_t h = 0; h < HeadingCount; ++h) {
+        CutCarFrame(cutter.Pc, cutter.G.State.SheetSurface, h, cutter.G.State.Players[0].CarFrame);
+        const auto frame = cutter.G.State.Players[0].CarFrame;
+        pictures[h].assign(frame.begin(), frame.end());
+    }
+
+    GameRun run;
+    int playFrames = 0;
+    int turnedSinceDrawn = 0;
+    int movedSinceDrawn = 0;
+    run.Host.OnShow = [&](const Machine& pc, MachineTime) {
+        if (pc.VideoMode() != GraphicsMode || run.G.Progress != Stage::Playing) return;
+        ++playFrames;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const DrawnCar& drawn = run.G.Drawn[i];
+            const PlayerCar& car = run.G.State.Players[i];
+            ASSERT_LT(drawn.Heading, HeadingCount);
+            EXPECT_TRUE(std::ranges::equal(car.CarFrame, pictures[drawn.Heading]))
+                << "car " << i + 1 << " is not shown with heading " << int{drawn.Heading};
+            turnedSinceDrawn += drawn.Heading != car.Heading;
+            movedSinceDrawn += drawn.X != car.X || drawn.Y != car.Y;
+        }
+    };
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    run.Host.KeyDownAt(Milliseconds(500), Keys::Left);
+    run.Host.KeyDownAt(Milliseconds(500), Keys::Up);
+    run.Host.KeyDownAt(Milliseconds(500), Keys::A);
+    run.Host.KeyDownAt(Milliseconds(3000), Keys::Esc);
+    run.Host.KeyDownAt(Milliseconds(3500), Keys::Down);
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_GT(playFrames, 100);
+    EXPECT_GT(turnedSinceDrawn, 0) << "no tick turned a car between its drawing and its showing";
+    EXPECT_GT(movedSinceDrawn, 0) << "no tick moved a car between its drawing and its showing";
+}
+
 struct EndCase {
     const char* Name;
     PcKey Key;
@@ -87,7 +135,10 @@ TEST(ProgramRunTest, ResultScreenReadsArrowKeysAsTwoCharacters) {
             if (pc.VideoMode() == TextMode && textModeAt < 0) textModeAt = when;
         };
         EXPECT_EQ(run.Run(), 0) << c.Name;
-        EXPECT_EQ(textModeAt, c.SecondPress != 0 ? c.SecondPress : Milliseconds(3000)) << c.Name;
+        // The arrow's character comes with its second byte, one byte's time
+        // after its prefix.
+        const MachineTime end = c.SecondPress != 0 ? c.SecondPress : Milliseconds(3000) + KeyboardController::ByteSpacing;
+        EXPECT_EQ(textModeAt, end) << c.Name;
     }
 }
 
@@ -104,8 +155,76 @@ TEST(ProgramRunTest, EscHeldOnTheTitleEndsPlayAfterOneFrame) {
     EXPECT_EQ(playFrames, 1);
 }
 
+TEST(ProgramRunTest, TapsWithPressAndReleaseAtOneInstantLeaveTheTitleAndSatisfyTheKeyReads) {
+    GameRun run;
+    run.Host.TapAt(Milliseconds(100), Keys::Space, 0);
+    run.Host.TapAt(Milliseconds(1000), Keys::Esc);  // its keystroke satisfies the first read
+    run.Host.TapAt(Milliseconds(3000), Keys::A, 0);
+    run.Host.StopAt(Seconds(10));
+    MachineTime textModeAt = -1;
+    run.Host.OnShow = [&](const Machine& pc, MachineTime when) {
+        if (pc.VideoMode() == TextMode && textModeAt < 0) textModeAt = when;
+    };
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(textModeAt, Milliseconds(3000));
+}
+
+TEST(ProgramRunTest, EscPressedAndReleasedBetweenTwoEndTestsGoesUnseen) {
+    GameRun run;
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    int playFrames = 0;
+    run.Host.OnShow = [&](const Machine&, MachineTime when) {
+        if (run.G.Progress != Stage::Playing) return;
+        // This frame's end test comes at once; the next one a refresh later.
+        if (++playFrames == 10) run.Host.TapAt(when + Milliseconds(2), Keys::Esc, Milliseconds(5));
+    };
+    run.Host.StopAt(Seconds(2));
+    EXPECT_EQ(run.Run(), ExitTimeLimit);
+    EXPECT_EQ(run.G.Progress, Stage::Playing);
+    EXPECT_GT(playFrames, 100);
+}
+
+// Car 1 turns on the spot with Right held. A Pause holds the program in its
+// keyboard interrupt: no frame is shown, yet the tick goes on turning the car.
+// Esc ends the pause and, being down at the end test, the game; the keypad
+// arrow then ends both key reads at once, as Num Lock is still off.
+TEST(ProgramRunTest, PauseHoldsThePictureWhileTheTickDrivesAndAKeyEndsIt) {
+    GameRun run;
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    run.Host.KeyDownAt(Milliseconds(500), Keys::Right);
+    run.Host.KeyDownAt(Milliseconds(1000), Keys::Pause);
+    run.Host.KeyUpAt(Milliseconds(1100), Keys::Pause);
+    run.Host.TapAt(Milliseconds(2000), Keys::Esc);  // the firmware keeps its keystroke
+    run.Host.TapAt(Milliseconds(3000), PcKey{0x48});  // keypad 8
+    struct Shown {
+        MachineTime When;
+        std::uint8_t Heading;
+        std::uint64_t Ticks;
+    };
+    std::vector<Shown> play;
+    MachineTime textModeAt = -1;
+    run.Host.OnShow = [&](const Machine& pc, MachineTime when) {
+        if (run.G.Progress == Stage::Playing)
+            play.push_back({when, run.G.State.Players[0].Heading, pc.InterruptsServed(TimerVector)});
+        if (pc.VideoMode() == TextMode && textModeAt < 0) textModeAt = when;
+    };
+    EXPECT_EQ(run.Run(), 0);
+    const auto resumed = std::find_if(play.begin(), play.end(), [](const Shown& s) { return s.When > Milliseconds(1000); });
+    ASSERT_TRUE(resumed != play.end() && resumed != play.begin());
+    const Shown& before = *(resumed - 1);
+    // The Pause's 45h came at 1002 ms; the next frame once Esc was pressed.
+    EXPECT_GE(resumed->When, Milliseconds(2000));
+    EXPECT_LT(resumed->When, Milliseconds(2000) + Milliseconds(15));
+    const std::uint64_t ticks = resumed->Ticks - before.Ticks;
+    EXPECT_GE(ticks, 35u);
+    EXPECT_EQ(resumed->Heading, (before.Heading + ticks) % 24);
+    EXPECT_EQ(resumed + 1, play.end());  // Esc ended play after that frame
+    EXPECT_EQ(textModeAt, Milliseconds(3000));
+}
+
 TEST(ProgramRunTest, TooLittleMemoryEndsWith203BeforeTheTimerOrAVectorIsTouched) {
     GameRun run(MachineSettings{.MemoryBudget = 150'000});
+    run.Host.RecordPorts = true;
     EXPECT_EQ(run.Run(), ExitOutOfMemory);
     EXPECT_TRUE(run.TimerWrites().empty());
     EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());
@@ -125,6 +244,20 @@ TEST(ProgramRunTest, ClosingTheWindowRestoresTheMachine) {
         EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler()) << closeAt;
         EXPECT_EQ(run.Pc.GetVector(KeyboardVector), run.Pc.BiosKeyboardHandler()) << closeAt;
     }
+}
+
+TEST(ProgramRunTest, ClosingTheWindowDuringAPauseRestoresTheMachine) {
+    GameRun run;
+    run.Host.TapAt(Milliseconds(100), Keys::Space);
+    run.Host.KeyDownAt(Milliseconds(1000), Keys::Pause);
+    run.Host.CloseAt(Milliseconds(1500));
+    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.G.Progress, Stage::Playing);
+    EXPECT_FALSE(run.Pc.InterruptsHeld());
+    EXPECT_EQ(run.Pc.TimerDivisor(), 0);
+    EXPECT_EQ(run.Pc.VideoMode(), TextMode);
+    EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());
+    EXPECT_EQ(run.Pc.GetVector(KeyboardVector), run.Pc.BiosKeyboardHandler());
 }
 
 }  // namespace

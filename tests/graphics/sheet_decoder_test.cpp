@@ -161,6 +161,10 @@ TEST(Decoder, NeverWritesPastASmallerDestination) {
 
 class ShortFile : public testing::TestWithParam<std::size_t> {};
 
+std::string ByteCountName(const testing::TestParamInfo<std::size_t>& info) {
+    return std::to_string(info.param) + "Bytes";
+}
+
 TEST_P(ShortFile, DecodesNothing) {
     // Run headers and pixels alike: whatever such a file holds, nothing of it is pixel data.
     std::vector<std::uint8_t> file(GetParam());
@@ -171,7 +175,8 @@ TEST_P(ShortFile, DecodesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Decoder, ShortFile,
                          testing::Values(0, 1, 127, 128, 129, test::PcxHeaderBytes + test::PcxTrailerBytes - 1,
-                                         test::PcxHeaderBytes + test::PcxTrailerBytes));
+                                         test::PcxHeaderBytes + test::PcxTrailerBytes),
+                         ByteCountName);
 
 TEST(Decoder, SmallestFileWithDataGivesItsOnePixel) {
     ExpectDecodesTo(PcxFile(std::vector<std::uint8_t>{0x21}), {0x21});
@@ -208,7 +213,7 @@ TEST_P(ShortPaletteFile, LeavesThePaletteAsItWas) {
     EXPECT_TRUE(std::all_of(loaded.begin(), loaded.end(), [](std::uint8_t c) { return c == 0x5A; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Palette, ShortPaletteFile, testing::Values(0, 1, 500, 767));
+INSTANTIATE_TEST_SUITE_P(Palette, ShortPaletteFile, testing::Values(0, 1, 500, 767), ByteCountName);
 
 // --- The program's own sheet -----------------------------------------------
 

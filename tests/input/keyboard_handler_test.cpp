@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include "hosts/scripted/key_names.h"
+#include "input/key_table.h"
 #include "input/keyboard_handler.h"
 #include "support/game_rig.h"
 
@@ -29,7 +31,8 @@ TEST(KeyboardHandlerTest, ByteSequencesGiveTheFlagsAndAtMostOneKeystroke) {
         {"left shift", {0x2A}, {}, {0x2A}, 0},
         {"overrun", {0x00}, {}, {0x00}, 0},
         {"acknowledge byte", {0xFA}, {0x7A}, {}, 0},
-        {"Pause", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}, {0x61}, {}, 0},
+        // The press of A ends the pause and makes no keystroke.
+        {"Pause, then A", {0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5, 0x1E, 0x9E}, {0x61}, {}, 0},
     };
     for (const Case& c : cases) {
         test::GameRig rig;
@@ -37,10 +40,11 @@ TEST(KeyboardHandlerTest, ByteSequencesGiveTheFlagsAndAtMostOneKeystroke) {
         g.PreviousKeyboardHandler = rig.Pc.GetVector(KeyboardVector);
         rig.Pc.SetVector(KeyboardVector, {&KeyboardHandler, &g});
         for (const std::uint8_t flag : c.Preset) g.Keys[flag] = 1;
+        for (const std::uint8_t b : c.Bytes) rig.Host.ByteAt(0, b);
         int most = 0;
-        for (const std::uint8_t b : c.Bytes) {
-            rig.Host.ByteAt(0, b);
-            rig.Pc.Out(0x80, 0);  // any call lets the byte's interrupt in
+        // The halt returns after each interrupt: every byte's effect is seen.
+        while (rig.Pc.InterruptsServed(KeyboardVector) < c.Bytes.size()) {
+            rig.Pc.WaitForInterrupt();
             most = std::max(most, rig.Pc.TypeAheadCount());
         }
         std::set<std::uint8_t> down;
@@ -58,9 +62,25 @@ TEST(KeyboardHandlerTest, RepeatReplacesTheWaitingKeystroke) {
     g.PreviousKeyboardHandler = rig.Pc.GetVector(KeyboardVector);
     rig.Pc.SetVector(KeyboardVector, {&KeyboardHandler, &g});
     for (const std::uint8_t b : {0x23, 0x23, 0x1E}) rig.Host.ByteAt(0, b);
-    rig.Pc.Out(0x80, 0);
+    while (rig.Pc.InterruptsServed(KeyboardVector) < 3) rig.Pc.WaitForInterrupt();
     EXPECT_EQ(rig.Pc.ReadKey(), 'a');
     EXPECT_EQ(rig.Pc.TypeAheadCount(), 0);
+}
+
+TEST(KeyboardHandlerTest, AKeyHeldSinceBeforeTheHandlerWasInstalledReadsAsUpUntilItRepeats) {
+    test::GameRig rig;
+    Game& g = rig.G;
+    rig.Host.KeyDownAt(Milliseconds(10), Keys::H);  // goes to the machine's own handler
+    while (rig.Pc.Now() < Milliseconds(100)) rig.Pc.WaitForInterrupt();
+    g.PreviousKeyboardHandler = rig.Pc.GetVector(KeyboardVector);
+    rig.Pc.SetVector(KeyboardVector, {&KeyboardHandler, &g});
+    // Up at every tick until the key's first repeat.
+    while (rig.Pc.InterruptsServed(KeyboardVector) < 2) {
+        ASSERT_EQ(g.Keys[ScanCode::H], 0) << rig.Pc.Now();
+        rig.Pc.WaitForInterrupt();
+    }
+    EXPECT_EQ(rig.Pc.Now(), Milliseconds(510));  // the first repeat, half a second on
+    EXPECT_EQ(g.Keys[ScanCode::H], 1);
 }
 
 }  // namespace

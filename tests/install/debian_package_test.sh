@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a finished build, unpacks it into a scratch
-# root and checks it as a desktop would use it: the control fields, the files,
-# the desktop entry, the icons, the metainfo and the manual page; then starts
-# the installed game under an X server of its own, waits for the title screen
-# and ends the game with SIGTERM.
+# Builds the Debian package from a finished build (under umask 000, which
+# must not show in the package), unpacks it into a scratch root and checks it
+# as a desktop would use it: the control fields, the files and their
+# permissions, the programs' hardening, the desktop entry, the icons, the
+# metainfo and the manual pages; runs the replay tool, then starts the
+# installed game under an X server of its own, waits for the title screen and
+# ends the game with SIGTERM.
 #
 #   debian_package_test.sh BUILD/CPackConfig.cmake [CPACK]
 #
@@ -32,7 +34,9 @@ trap cleanup EXIT
 
 # --- The package --------------------------------------------------------------
 
-if ! "$cpack" -G DEB --config "$config" -B "$work/out" >"$work/cpack.log" 2>&1; then
+# A builder whose umask lets everyone write: the package's folders and files
+# still get their usual modes.
+if ! (umask 000 && "$cpack" -G DEB --config "$config" -B "$work/out") >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2
   echo "FAIL: cpack could not build the package" >&2
   exit 1
@@ -74,12 +78,35 @@ dpkg-deb -x "$deb" "$root"
 # Nothing outside the usual places, nothing that only a build leaves behind.
 while IFS= read -r path; do
   case "$path" in
-    ./usr/bin/quindravolex | ./usr/share/applications/$app_id.desktop | \
+    ./usr/bin/quindravolex | ./usr/bin/quindravolex-replay | ./usr/share/applications/$app_id.desktop | \
       ./usr/share/metainfo/$app_id.metainfo.xml | \
-      ./usr/share/icons/hicolor/*x*/apps/$app_id.png | ./usr/share/man/man6/quindravolex.6.gz) ;;
+      ./usr/share/icons/hicolor/*x*/apps/$app_id.png | ./usr/share/man/man6/quindravolex.6.gz | \
+      ./usr/share/man/man1/quindravolex-replay.1.gz) ;;
     *) fail "unexpected file in the package: $path" ;;
   esac
 done < <(cd "$root" && find . -type f -o -type l)
+
+# Folders 755, programs 755, everything else 644, all owned by root, as
+# Debian's policy has them.
+while read -r mode owner _ _ _ path; do
+  case $path in
+    */) want=drwxr-xr-x ;;
+    ./usr/bin/*) want=-rwxr-xr-x ;;
+    *) want=-rw-r--r-- ;;
+  esac
+  [ "$mode" = "$want" ] || fail "$path has mode $mode, not $want"
+  [ "$owner" = root/root ] || fail "$path is owned by $owner"
+done < <(dpkg-deb -c "$deb")
+
+# The programs are hardened as Debian's own.
+if have hardening-check; then
+  for program in quindravolex quindravolex-replay; do
+    # Debian 12's own C runtime is built without control-flow protection.
+    hardening-check --nocfprotection "$root/usr/bin/$program" || fail "usr/bin/$program is not hardened"
+  done
+else
+  note "hardening-check is not installed (devscripts); the programs' hardening is not checked"
+fi
 
 # --- The files ----------------------------------------------------------------
 
@@ -171,6 +198,31 @@ if [ -f "$man_page" ]; then
   fi
 else
   fail "usr/share/man/man6/quindravolex.6.gz is missing"
+fi
+
+replay_page=$root/usr/share/man/man1/quindravolex-replay.1.gz
+if [ -f "$replay_page" ] && have man; then
+  rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$replay_page" 2>"$work/man.err") ||
+    fail "man cannot render the replay tool's manual page"
+  [ -s "$work/man.err" ] && { cat "$work/man.err" >&2; fail "the replay tool's manual page renders with warnings"; }
+  for text in 'QUINDRAVOLEX-REPLAY(1)' SYNOPSIS --trace --png --until --scale --help 'EXIT STATUS' 124; do
+    grep -qF -- "$text" <<<"$rendered" || fail "the replay tool's manual page does not show '$text'"
+  done
+fi
+
+# --- The replay tool ----------------------------------------------------------
+
+replay=$root/usr/bin/quindravolex-replay
+if [ -x "$replay" ]; then
+  "$replay" --help >"$work/help" 2>&1 || fail "quindravolex-replay --help failed"
+  grep -q '^usage: quindravolex-replay SCRIPT' "$work/help" || fail "quindravolex-replay --help shows no usage"
+  printf '100 down space\n150 up space\n1000 down esc\n1100 up esc\n1500 down up\n' >"$work/match.qvs"
+  "$replay" "$work/match.qvs" --trace "$work/match.jsonl" --png "500:$work/play.png" >"$work/replay.out" 2>&1 ||
+    fail "the installed replay tool failed: $(cat "$work/replay.out")"
+  tail -n 1 "$work/match.jsonl" | grep -q '"vectors_restored":true' || fail "the installed replay tool's trace has no end line"
+  [ "$(png_size "$work/play.png")" = 320x200 ] || fail "the installed replay tool's PNG is not 320 x 200"
+else
+  fail "usr/bin/quindravolex-replay is missing or not executable"
 fi
 
 # --- The installed game -------------------------------------------------------

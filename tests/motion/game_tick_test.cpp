@@ -85,6 +85,7 @@ TEST(GameTickTest, EachCarStepsFromAClearedStep) {
 
 TEST(GameTickTest, AcknowledgesAndNeverCallsThePreviousHandler) {
     test::GameRig rig;
+    rig.Host.RecordPorts = true;
     const std::size_t before = rig.Host.PortLog().size();
     RunOneTick(rig);
     const auto& log = rig.Host.PortLog();
@@ -95,6 +96,7 @@ TEST(GameTickTest, AcknowledgesAndNeverCallsThePreviousHandler) {
 
 TEST(GameTickTest, TimerProgrammingBytes) {
     test::GameRig rig;
+    rig.Host.RecordPorts = true;
     SetTickRate(rig.Pc, TickRate);
     RestoreTickRate(rig.G);
     std::vector<std::uint8_t> bytes;

@@ -1,4 +1,5 @@
-// The keyboard model's repeats and the machine's own keystroke handling.
+// The keyboard model's serial line and repeats, and the machine's own
+// keystroke handling with its pause.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "hosts/scripted/key_names.h"
+#include "platform/bios_keyboard_layout.h"
 #include "platform/machine.h"
 #include "hosts/scripted/scripted_host.h"
 
@@ -65,9 +67,129 @@ TEST(TypematicTest, OnlyTheLatestKeyRepeatsAndReleasingAnotherKeyKeepsIt) {
     EXPECT_EQ(rig.TimesOf(0x1E).size(), 1u);  // A never repeats once Up is pressed
     const auto ups = rig.TimesOf(0x48);
     ASSERT_GE(ups.size(), 2u);
-    EXPECT_EQ(ups[1], Milliseconds(800));
+    EXPECT_EQ(ups[1], Milliseconds(801));  // the prefix at 800 ms, one byte's time ahead
     EXPECT_LT(ups.back(), Milliseconds(1500));
     EXPECT_EQ(rig.TimesOf(0xE0).size(), ups.size() + 1);  // every make and the break
+}
+
+struct LineCase {
+    const char* Name;
+    std::vector<ScriptEvent> Events;
+    std::vector<std::pair<MachineTime, std::uint8_t>> Delivered;
+};
+
+ScriptEvent Down(MachineTime when, PcKey key) { return {when, ScriptEvent::Kind::KeyDown, key, 0}; }
+ScriptEvent Up(MachineTime when, PcKey key) { return {when, ScriptEvent::Kind::KeyUp, key, 0}; }
+
+TEST(KeyboardLineTest, BytesArriveInOrderAtLeastAMillisecondApartWhateverTheirStamps) {
+    constexpr MachineTime T = Milliseconds(10);
+    constexpr MachineTime B = Milliseconds(1);  // one byte on the line
+    const LineCase cases[] = {
+        {"press and release at one instant", {Down(T, Keys::A), Up(T, Keys::A)}, {{T, 0x1E}, {T + B, 0x9E}}},
+        {"grey arrow tapped at one instant",
+         {Down(T, Keys::Up), Up(T, Keys::Up)},
+         {{T, 0xE0}, {T + B, 0x48}, {T + 2 * B, 0xE0}, {T + 3 * B, 0xC8}}},
+        // The pause that starts with 45h holds the program; the rest of the
+        // sequence and the A that ends the pause keep their pace meanwhile.
+        {"Pause, then A at the same instant",
+         {Down(T, Keys::Pause), Up(T, Keys::Pause), Down(T, Keys::A), Up(T, Keys::A)},
+         {{T, 0xE1}, {T + B, 0x1D}, {T + 2 * B, 0x45}, {T + 3 * B, 0xE1}, {T + 4 * B, 0x9D},
+          {T + 5 * B, 0xC5}, {T + 6 * B, 0x1E}, {T + 7 * B, 0x9E}}},
+        {"stamps further apart than a byte", {Down(T, Keys::A), Up(T + 5 * B, Keys::A)}, {{T, 0x1E}, {T + 5 * B, 0x9E}}},
+        {"a release stamped inside the previous byte's time",
+         {Down(T, Keys::Up), Up(T + B / 2, Keys::Up)},
+         {{T, 0xE0}, {T + B, 0x48}, {T + 2 * B, 0xE0}, {T + 3 * B, 0xC8}}},
+    };
+    for (const LineCase& c : cases) {
+        KeyboardRig rig;
+        for (const ScriptEvent& e : c.Events) rig.Host.Add(e);
+        rig.RunUntil(Milliseconds(100));
+        EXPECT_EQ(rig.Log.Bytes, c.Delivered) << c.Name;
+    }
+}
+
+TEST(KeyboardLineTest, TheSpacingCountsFromTheHandoverOfAByteHeldBack) {
+    KeyboardRig rig;
+    for (const std::uint8_t b : {0x1E, 0x9E, 0x1F}) rig.Host.ByteAt(0, b);
+    rig.Pc.HoldInterrupts();
+    rig.Host.AdvanceClock(Milliseconds(10));
+    rig.Pc.Out(0x80, 0);
+    rig.Pc.ReleaseInterrupts();  // one byte now, not all three at once
+    EXPECT_EQ(rig.Log.Bytes.size(), 1u);
+    rig.RunUntil(Milliseconds(50));
+    const std::vector<std::pair<MachineTime, std::uint8_t>> expected{
+        {Milliseconds(10), 0x1E}, {Milliseconds(11), 0x9E}, {Milliseconds(12), 0x1F}};
+    EXPECT_EQ(rig.Log.Bytes, expected);
+}
+
+TEST(KeyboardLineTest, AHaltReturnsAfterEachByte) {
+    KeyboardRig rig;
+    rig.Host.TapAt(Milliseconds(10), Keys::Up, 0);
+    std::vector<std::size_t> seen;
+    while (rig.Log.Bytes.size() < 4) {
+        rig.Pc.WaitForInterrupt();
+        seen.push_back(rig.Log.Bytes.size());
+    }
+    // The machine's own timer ticks 18.2 times a second: none falls in here.
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 2, 3, 4}));
+}
+
+struct PauseCase {
+    const char* Name;
+    std::vector<ScriptEvent> Events;  // besides the Pause at 10 ms
+    MachineTime Resumed;              // when the main program runs again
+    std::vector<std::uint8_t> Reads;  // key reads after the pause
+};
+
+// The main program halts again and again; the Pause holds it inside the
+// keyboard interrupt while the machine's timer keeps ticking.
+TEST(PauseTest, HoldsTheProgramUntilAKeyThatIsNotPauseShiftOrALock) {
+    const PcKey shift{0x2A};
+    const PcKey capsLock{0x3A};
+    const PcKey keypad8{0x48};
+    const PauseCase cases[] = {
+        // The firmware keeps the key that ends the pause; Num Lock stays off,
+        // so keypad 8 gives the arrow's two characters.
+        {"A ends it, then keypad 8",
+         {Down(Milliseconds(500), Keys::A), Up(Milliseconds(550), Keys::A), Down(Milliseconds(600), keypad8)},
+         Milliseconds(500),
+         {0, 0x48}},
+        {"Pause again, Shift and Caps Lock go on, Enter ends it",
+         {Down(Milliseconds(100), Keys::Pause), Down(Milliseconds(200), shift), Up(Milliseconds(250), shift),
+          Down(Milliseconds(300), capsLock), Up(Milliseconds(350), capsLock), Down(Milliseconds(700), Keys::Enter),
+          Down(Milliseconds(800), Keys::A)},
+         Milliseconds(700),
+         {'A'}},  // Caps Lock did its work meanwhile
+        // A pressed before the pause: its release goes on; the grey arrow's
+        // make code, after its prefix, ends it.
+        {"a release goes on, a grey arrow ends it",
+         {Down(Milliseconds(5), Keys::A), Up(Milliseconds(100), Keys::A), Down(Milliseconds(300), Keys::Up),
+          Up(Milliseconds(350), Keys::Up), Down(Milliseconds(400), PcKey{0x02})},
+         Milliseconds(301),
+         {'a', '1'}},
+    };
+    for (const PauseCase& c : cases) {
+        KeyboardRig rig;
+        rig.Host.KeyDownAt(Milliseconds(10), Keys::Pause);
+        rig.Host.KeyUpAt(Milliseconds(20), Keys::Pause);
+        for (const ScriptEvent& e : c.Events) rig.Host.Add(e);
+        MachineTime halted = 0;
+        std::uint64_t ticks = 0;
+        while (rig.Pc.Now() < Milliseconds(50)) {
+            halted = rig.Pc.Now();
+            ticks = rig.Pc.InterruptsServed(TimerVector);
+            rig.Pc.WaitForInterrupt();
+        }
+        // The halt that took the sequence's 45h at 12 ms returned only when
+        // the pause ended; the 18.2 Hz tick went on meanwhile.
+        EXPECT_LT(halted, Milliseconds(20)) << c.Name;
+        EXPECT_EQ(rig.Pc.Now(), c.Resumed) << c.Name;
+        EXPECT_GE(rig.Pc.InterruptsServed(TimerVector) - ticks,
+                  static_cast<std::uint64_t>((c.Resumed - halted) / Milliseconds(55)))
+            << c.Name;
+        for (const std::uint8_t expected : c.Reads) EXPECT_EQ(rig.Pc.ReadKey(), expected) << c.Name;
+        EXPECT_EQ(rig.Pc.PeekByte(0x40, 0x17) & ShiftFlag::NumLock, 0) << c.Name;
+    }
 }
 
 TEST(BiosKeyboardTest, KeystrokesFollowShiftAndTheBlockingReadSplitsExtendedKeys) {

@@ -57,6 +57,21 @@ TEST(TimerTest, GameRateKeepsExactTimeOverAnHour) {
     EXPECT_NEAR(static_cast<double>(run.Ticks) * 1e9 / static_cast<double>(run.LastTick), 35.0009, 0.0001);
 }
 
+// A replay covers hours of virtual time: the host keeps the port writes
+// (three to program the timer, one acknowledgement a tick) only when asked.
+TEST(TimerTest, TheScriptedHostKeepsPortWritesOnlyWhenAsked) {
+    for (const bool record : {false, true}) {
+        ScriptedHost host;
+        host.RecordPorts = record;
+        Machine pc(host);
+        Counter counter{&pc};
+        pc.SetVector(TimerVector, {&CountingTick, &counter});
+        ProgramDivisor(pc, 34090);
+        while (pc.Now() < Seconds(60)) pc.WaitForInterrupt();
+        EXPECT_EQ(host.PortLog().size(), record ? 3 + counter.Ticks : 0) << "recording " << record;
+    }
+}
+
 TEST(TimerTest, DivisorZeroIsThePowerOnRate) {
     const TimedRun run = CountTicks(0, 100);
     EXPECT_NEAR(static_cast<double>(run.Ticks) / 100.0, 1193180.0 / 65536.0, 0.02);

@@ -160,6 +160,7 @@ TEST(EveryEndTest, MemoryRunningOutAtAnyAllocationEndsWith203BeforeTheTimerIsTou
     for (std::size_t failing = 0; failing < blocks.size(); ++failing) {
         const std::string name = "allocation " + std::to_string(failing + 1) + " fails";
         EndRun run(MachineSettings{.MemoryBudget = obtained + blocks[failing] - 1});
+        run.Host.RecordPorts = true;
         ScriptEscMatch(run.Host);
         EXPECT_EQ(run.Run(), ExitOutOfMemory) << name;
         EXPECT_EQ(run.G.Progress, Stage::Starting) << name;

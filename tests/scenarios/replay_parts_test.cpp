@@ -10,6 +10,8 @@
 #include "tools/replay/key_script.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/screen_capture.h"
+#include "tools/replay/shown_text.h"
+#include "tools/replay/trace_writer.h"
 
 namespace qv::replay {
 namespace {
@@ -107,6 +109,49 @@ TEST(ReplayOptionsTest, ReadsEveryOptionInAnyOrder) {
     EXPECT_EQ(options.Pngs[1].Path, "a:b.png");  // only the first colon separates
 }
 
+// The trace gives each car where the frame drew it, the rest as it is now.
+TEST(TraceWriterTest, CarsAreLoggedAsDrawn) {
+    ScriptedHost host;
+    Machine pc(host);
+    Game game(pc);
+    game.Progress = Stage::Playing;
+    game.Drawn = {{{50, 147, 1}, {260, 10, 10}}};
+    PlayerCar& car = game.State.Players[0];
+    car.X = 50;
+    car.Y = 144;
+    car.Heading = 2;  // a tick after the drawing
+    car.DriveForward = 1;
+    car.Energy = 127;
+    const std::string line = FrameLine(game, 7, Milliseconds(1000));
+    EXPECT_NE(line.find(R"("cars":[{"x":50,"y":147,"heading":1,"forward":1,"energy":127,"score":0},)"
+                        R"({"x":260,"y":10,"heading":10,)"),
+              std::string::npos)
+        << line;
+}
+
+TEST(ShownTextTest, ControlBytesAreEscapedAndLongTokensCut) {
+    struct Case {
+        std::string_view Token;
+        std::string_view Shown;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"plain", "'plain'"},
+        {"\\x41", "'\\\\x41'"},       // a backslash cannot forge an escape
+        {"a\0b"sv, "'a\\x00b'"},      // NUL
+        {"\x1b[2J\x1b]0;title\x07", "'\\x1B[2J\\x1B]0;title\\x07'"},
+        {"tab\there\r\n\x7f", "'tab\\x09here\\x0D\\x0A\\x7F'"},
+        {"gr\xc3\xbc\xc3\x9f", "'gr\xc3\xbc\xc3\x9f'"},  // UTF-8 letters stay
+        {"\xc2\x9b" "31m", "'\\xC2\\x9B31m'"},            // a C1 control: CSI
+        {"\xff\xfe\xc3", "'\\xFF\\xFE\\xC3'"},             // not UTF-8
+        {"\xe0\x80\xaf", "'\\xE0\\x80\\xAF'"},             // an overlong '/'
+        {"0123456789012345678901234567890123456789", "'0123456789012345678901234567890123456789'"},
+        {"0123456789012345678901234567890123456789X", "'0123456789012345678901234567890123456789...'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Quoted(c.Token), c.Shown);
+    EXPECT_EQ(Quoted(std::string(10'000'000, 'x')).size(), 45u);
+}
+
 // A frame is visible from the moment it is shown until the next one is.
 TEST(ScreenCaptureTest, EachMomentGetsTheLastFrameShownAtOrBeforeIt) {
     struct Case {
@@ -141,11 +186,28 @@ TEST(ScreenCaptureTest, EachMomentGetsTheLastFrameShownAtOrBeforeIt) {
     for (const CapturedScreen& captured : capture.Screens()) {
         const Case& c = *std::find_if(std::begin(cases), std::end(cases),
                                       [&](const Case& k) { return k.When == captured.Request.When; });
-        ASSERT_EQ(captured.Captured, c.Frame.has_value()) << captured.Request.Path;
+        ASSERT_EQ(captured.Frame.has_value(), c.Frame.has_value()) << captured.Request.Path;
         if (c.Frame) {
-            EXPECT_EQ(captured.Screen[0], *c.Frame) << captured.Request.Path;
+            EXPECT_EQ(capture.Frames().at(*captured.Frame).Screen[0], *c.Frame) << captured.Request.Path;
         }
     }
+    // Frames 2, 3 and 4, each kept once for the requests that see it.
+    EXPECT_EQ(capture.Frames().size(), 3u);
+}
+
+// However many requests see one moment, the frame is copied once.
+TEST(ScreenCaptureTest, ManyRequestsOfOneFrameShareOneCopy) {
+    const std::vector<PngRequest> requests(20000, PngRequest{Milliseconds(15), "same"});
+    ScreenCapture capture(requests);
+    VideoMemory screen{};
+    for (std::uint8_t pixel = 1; pixel <= 3; ++pixel) {
+        screen[0] = pixel;
+        capture.Shown(screen, DacColours{}, Milliseconds(10) * pixel);
+    }
+    capture.Finish();
+    ASSERT_EQ(capture.Frames().size(), 1u);
+    EXPECT_EQ(capture.Frames()[0].Screen[0], 1);
+    for (const CapturedScreen& captured : capture.Screens()) ASSERT_EQ(captured.Frame, 0u);
 }
 
 }  // namespace

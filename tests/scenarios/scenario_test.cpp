@@ -233,7 +233,7 @@ TEST(ScenarioTest, OneArrowPressEndsAResultScreenWithNothingWaiting) {
         ASSERT_EQ(result.size(), 1u);
         // The result screen waited for the press: nothing satisfied its read.
         EXPECT_LT(result[0].Ms, c.PressMs - 500);
-        EXPECT_NEAR(run.Frames.End.Ms, c.PressMs, 0.001);
+        EXPECT_NEAR(run.Frames.End.Ms, c.PressMs + 1, 0.001);  // the arrow's second byte, 1 ms on
         EXPECT_EQ(run.Frames.End.Exit, 0);
         ExpectMachineGivenBack(run.Frames.End);
     }

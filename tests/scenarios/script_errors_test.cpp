@@ -1,7 +1,8 @@
 // A bad script or command line is reported and nothing is run; an output that
-// cannot be written fails the run.
+// cannot be written fails the run and leaves its path as it was.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -62,50 +63,159 @@ TEST(ScriptErrorsTest, ABadCommandLineShowsTheUsage) {
     const auto script = dir / "ok.qvs";
     std::ofstream(script) << "100 close\n";
     const std::string s = script.string();
-    const std::vector<std::vector<std::string>> cases{
-        {},
-        {s, s},
-        {s, "--trace"},
-        {s, "--trace", "a", "--trace", "b"},
-        {s, "--png", "100"},
-        {s, "--png", "later:x.png"},
-        {s, "--png", "100:"},
-        {s, "--until", "soon"},
-        {s, "--until", "1", "--until", "2"},
-        {s, "--scale", "9"},
-        {s, "--verbose"},
+    const std::string out = (dir / "out").string();
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Reason;
     };
-    for (const auto& args : cases) {
+    const std::vector<Case> cases{
+        {{}, "no script given"},
+        {{s, s}, "more than one script given"},
+        {{s, "--trace"}, "--trace needs a value"},
+        {{s, "--png"}, "--png needs a value"},
+        {{s, "--trace", "a", "--trace", "b"}, "--trace given twice"},
+        {{s, "--png", "100"}, "--png wants MS:FILE, not '100'"},
+        {{s, "--png", "later:x.png"}, "--png wants MS:FILE, not 'later:x.png'"},
+        {{s, "--png", "100:"}, "--png wants MS:FILE, not '100:'"},
+        {{s, "--until", "soon"}, "--until wants a time in milliseconds, not 'soon'"},
+        {{s, "--until", "1", "--until", "2"}, "--until given twice"},
+        {{s, "--scale", "9"}, "--scale wants 1 to 4, not '9'"},
+        {{s, "--verbose"}, "unknown option '--verbose'"},
+        // One output in two places would keep only the last.
+        {{s, "--trace", out, "--png", "100:" + out}, "--trace and --png both name '" + out + "'"},
+        {{s, "--trace", out, "--png", "100:" + (dir / "." / "out").string()}, "--trace and --png both name"},
+        {{s, "--png", "100:" + out, "--png", "200:" + out}, "two --png name '" + out + "'"},
+        // Untrusted bytes are escaped and a long token is cut.
+        {{s, "--until", "\x1b[2J\x07"}, "--until wants a time in milliseconds, not '\\x1B[2J\\x07'"},
+        {{s, "--scale", std::string(100000, '7')},
+         "--scale wants 1 to 4, not '7777777777777777777777777777777777777777...'\n"},
+    };
+    for (const Case& c : cases) {
         std::string shown;
-        for (const std::string& a : args) shown += a + " ";
+        for (const std::string& a : c.Args) shown += a.substr(0, 60) + " ";
         SCOPED_TRACE(shown);
-        const ToolResult tool = RunReplayTool(args);
+        const ToolResult tool = RunReplayTool(c.Args);
         EXPECT_EQ(tool.Status, 2);
-        EXPECT_NE(tool.Errors.find("usage: quindravolex-replay SCRIPT"), std::string::npos) << tool.Errors;
+        EXPECT_EQ(tool.Errors.find("quindravolex-replay: " + c.Reason.substr(0, 20)), 0u) << tool.Errors;
+        EXPECT_NE(tool.Errors.find(c.Reason), std::string::npos) << tool.Errors;
+        EXPECT_NE(tool.Errors.find("\nusage: quindravolex-replay SCRIPT"), std::string::npos) << tool.Errors;
+        EXPECT_LT(tool.Errors.size(), 300u);
+        EXPECT_FALSE(std::filesystem::exists(out)) << "the script was run";
     }
 }
 
-TEST(ScriptErrorsTest, UnreadableInputAndUnwritableOutputFail) {
+TEST(ScriptErrorsTest, HelpPrintsTheUsageAndExitsWithZero) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"--help"}, {"x.qvs", "--help"}}) {
+        SCOPED_TRACE(args.back());
+        const ToolResult tool = RunReplayTool(args);
+        EXPECT_EQ(tool.Status, 0);
+        EXPECT_EQ(tool.Output.find("usage: quindravolex-replay SCRIPT [--trace FILE] [--png MS:FILE]..."), 0u);
+        for (const char* option : {"--trace FILE", "--png MS:FILE", "--until MS", "--scale N", "-h, --help"})
+            EXPECT_NE(tool.Output.find(option), std::string::npos) << option;
+        EXPECT_EQ(tool.Errors, "");
+    }
+}
+
+// Only a readable regular file or a pipe of a sane size is read as a script.
+TEST(ScriptErrorsTest, WhatIsNotAScriptIsRefusedWithItsReason) {
     const auto dir = FreshOutputDir(TestName());
-    const auto script = dir / "ok.qvs";
-    std::ofstream(script) << "100 close\n";
-    const auto nowhere = dir / "no" / "such" / "folder";
+    const auto trace = dir / "trace.jsonl";
+    const auto longLine = dir / "long_line.qvs";
+    std::ofstream(longLine) << "100 close\n# " << std::string(5000, '-') << "\n";
+    const auto huge = dir / "huge.qvs";
+    std::ofstream(huge) << "100 close\n";
+    std::filesystem::resize_file(huge, std::uintmax_t{513} << 20);  // sparse: no disk used
+    const auto fifo = dir / "fifo.qvs";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
-        std::vector<std::string> Args;
-        int Status;
+        std::string Script;
+        std::string Shell;  // before the tool on the command line
         std::string Message;
     };
     const std::vector<Case> cases{
-        {{(dir / "missing.qvs").string()}, 2, "cannot read the script"},
-        {{script.string(), "--trace", (nowhere / "t.jsonl").string()}, 3, "cannot open the trace"},
-        {{script.string(), "--png", "50:" + (nowhere / "p.png").string()}, 3, "cannot write the PNG"},
+        {(dir / "missing.qvs").string(), "", ": cannot read the script: No such file or directory\n"},
+        {dir.string(), "", ": cannot read the script: it is a directory\n"},
+        {"/dev/zero", "", ": cannot read the script: it is a device, not a regular file or a pipe\n"},
+        {huge.string(), "", ": cannot read the script: it is larger than 512 MiB\n"},
+        {"/dev/stdin", "head -c 600000000 /dev/zero |", ": cannot read the script: it is larger than 512 MiB\n"},
+        {longLine.string(), "", ":2: the line is longer than 4096 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Script);
+        std::filesystem::remove(trace);
+        const ToolResult tool = RunReplayTool({c.Script, "--trace", trace.string()}, c.Shell);
+        EXPECT_EQ(tool.Status, 2);
+        EXPECT_EQ(tool.Errors, c.Script + c.Message);
+        EXPECT_FALSE(std::filesystem::exists(trace)) << "the script was run";
+    }
+
+    // A pipe is a script: from the standard input, and from a named pipe.
+    const ToolResult piped = RunReplayTool({"/dev/stdin", "--trace", trace.string()}, "printf '100 close\\n' |");
+    EXPECT_EQ(piped.Status, 0) << piped.Errors;
+    const ToolResult named =
+        RunReplayTool({fifo.string()}, "(printf '100 close\\n' >" + fifo.string() + " &) ;");
+    EXPECT_EQ(named.Status, 0) << named.Errors;
+}
+
+// An output that cannot be written fails the run with 3, and whatever was at
+// its path stays as it was.
+TEST(ScriptErrorsTest, AFailedOutputLeavesItsPathAsItWas) {
+    const auto dir = FreshOutputDir(TestName());
+    const auto script = dir / "ok.qvs";
+    std::ofstream(script) << "100 down space\n200 up space\n5000 close\n";
+    const auto nowhere = dir / "no" / "such" / "folder";
+    const auto full = dir / "full";  // a link to a device that is always full
+    std::filesystem::create_symlink("/dev/full", full);
+    const auto kept = dir / "kept";
+    std::filesystem::create_directory(dir / "folder");
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Shell;
+        std::string Message;
+    };
+    const std::string k = kept.string();
+    const std::vector<Case> cases{
+        {{"--trace", (nowhere / "t.jsonl").string()}, "", "cannot open the trace for writing: No such file"},
+        {{"--png", "50:" + (nowhere / "p.png").string()}, "", "cannot write the PNG: No such file"},
+        {{"--trace", (dir / "folder").string()}, "", "cannot open the trace for writing: it is a directory"},
+        {{"--png", "1000:" + (dir / "folder").string()}, "", "cannot write the PNG: it is a directory"},
+        {{"--png", "1000:" + full.string()}, "", "full: cannot write the PNG: No space left on device"},
+        {{"--trace", full.string()}, "", "full: cannot write the trace: No space left on device"},
+        {{"--png", "1000:" + k, "--scale", "4"}, "ulimit -f 8;", "kept: cannot write the PNG: File too large"},
+        {{"--trace", k}, "ulimit -f 8;", "kept: cannot write the trace: File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Message);
-        const ToolResult tool = RunReplayTool(c.Args);
-        EXPECT_EQ(tool.Status, c.Status);
+        std::ofstream(kept, std::ios::trunc) << "what was there";
+        std::vector<std::string> args{script.string()};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        const ToolResult tool = RunReplayTool(args, c.Shell);
+        EXPECT_EQ(tool.Status, 3);
         EXPECT_NE(tool.Errors.find(c.Message), std::string::npos) << tool.Errors;
+        EXPECT_EQ(ReadWholeFile(kept), "what was there");
+        EXPECT_TRUE(std::filesystem::is_symlink(full));
+        EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+        // No temporary file is left behind.
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
+}
+
+// A written output replaces the file, keeps its mode and any link to it.
+TEST(ScriptErrorsTest, AnOutputReplacesTheFileThroughItsLink) {
+    const auto dir = FreshOutputDir(TestName());
+    const auto script = dir / "ok.qvs";
+    std::ofstream(script) << "5000 close\n";
+    const auto target = dir / "target.png";
+    std::ofstream(target) << "old";
+    std::filesystem::permissions(target, std::filesystem::perms(0640));
+    const auto link = dir / "link.png";
+    std::filesystem::create_symlink(target.filename(), link);
+    const ToolResult tool = RunReplayTool({script.string(), "--png", "1000:" + link.string()});
+    ASSERT_EQ(tool.Status, 0) << tool.Errors;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadWholeFile(target).substr(1, 3), "PNG");
+    EXPECT_EQ(std::filesystem::status(target).permissions(), std::filesystem::perms(0640));
 }
 
 }  // namespace

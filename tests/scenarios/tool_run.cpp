@@ -38,17 +38,24 @@ std::filesystem::path FreshOutputDir(const std::string& name) {
     return dir;
 }
 
-ToolResult RunReplayTool(const std::vector<std::string>& args) {
-    const auto errors = std::filesystem::temp_directory_path() /
-                        std::string("qv-replay-stderr-").append(std::to_string(::getpid())).append(".txt");
-    std::string command = ShellQuoted(QV_REPLAY_TOOL);
+ToolResult RunReplayTool(const std::vector<std::string>& args, const std::string& shell) {
+    const auto scratch = [](const char* stream) {
+        return std::filesystem::temp_directory_path() /
+               std::string("qv-replay-").append(stream).append("-").append(std::to_string(::getpid())).append(".txt");
+    };
+    const auto errors = scratch("stderr");
+    const auto output = scratch("stdout");
+    std::string command = shell;
+    command.append(" ").append(ShellQuoted(QV_REPLAY_TOOL));
     for (const std::string& arg : args) command.append(" ").append(ShellQuoted(arg));
-    command.append(" 2>").append(ShellQuoted(errors.string()));
+    command.append(" 2>").append(ShellQuoted(errors.string())).append(" >").append(ShellQuoted(output.string()));
     const int raw = std::system(command.c_str());
     ToolResult result;
     if (raw != -1 && WIFEXITED(raw)) result.Status = WEXITSTATUS(raw);
     result.Errors = ReadWholeFile(errors);
+    result.Output = ReadWholeFile(output);
     std::filesystem::remove(errors);
+    std::filesystem::remove(output);
     return result;
 }
 

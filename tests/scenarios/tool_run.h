@@ -10,9 +10,12 @@ namespace qv::test {
 struct ToolResult {
     int Status = -1;     // exit status, or -1 if the tool did not exit normally
     std::string Errors;  // what it wrote to stderr
+    std::string Output;  // what it wrote to stdout
 };
 
-ToolResult RunReplayTool(const std::vector<std::string>& args);
+// `shell` goes before the tool's path on the shell's command line, for a
+// limit or a pipe: "ulimit -f 8;", "printf '100 close\\n' |".
+ToolResult RunReplayTool(const std::vector<std::string>& args, const std::string& shell = "");
 
 // A script shipped beside the tests.
 std::filesystem::path ScenarioScript(const std::string& name);

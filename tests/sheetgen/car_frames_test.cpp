@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "car_art.h"
 #include "sheet_fixture.h"
@@ -96,7 +97,10 @@ TEST_P(CarFrame, UsesTheGreysPlayerTwoTurnsRedOnlyForTwoRearLamps) {
     EXPECT_GT(right, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllHeadings, CarFrame, ::testing::Range(0, layout::kCarFrameCount));
+INSTANTIATE_TEST_SUITE_P(AllHeadings, CarFrame, ::testing::Range(0, layout::kCarFrameCount),
+                         [](const ::testing::TestParamInfo<std::int32_t>& info) {
+                             return "Heading" + std::to_string(info.param);
+                         });
 
 struct Lengthwise {
     std::int32_t frame;
@@ -125,7 +129,10 @@ TEST_P(CarLength, BodyIs21PixelsLongAndClearlyNarrower) {
 
 INSTANTIATE_TEST_SUITE_P(StraightHeadings, CarLength,
                          ::testing::Values(Lengthwise{0, true}, Lengthwise{6, false},
-                                           Lengthwise{12, true}, Lengthwise{18, false}));
+                                           Lengthwise{12, true}, Lengthwise{18, false}),
+                         [](const ::testing::TestParamInfo<Lengthwise>& info) {
+                             return "Heading" + std::to_string(info.param.frame);
+                         });
 
 TEST(CarColours, StayCarColoursForPlayerOneAndTurnGreenForPlayerTwo) {
     for (const std::uint8_t c : kCarColours) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "app_icon.h"
 #include "sheet_fixture.h"
@@ -32,7 +33,10 @@ TEST_P(AppIcon, ShowsTheCarCentredOnATransparentGround) {
     EXPECT_GT(left + top, 0) << "a transparent margin remains";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, AppIcon, ::testing::Values(32, 64, 128, 256));
+INSTANTIATE_TEST_SUITE_P(Sizes, AppIcon, ::testing::Values(32, 64, 128, 256),
+                         [](const ::testing::TestParamInfo<std::int32_t>& info) {
+                             return std::to_string(info.param) + "px";
+                         });
 
 }  // namespace
 }  // namespace qv::sheetgen

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "sheet_palette.h"
 
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Entry{48, {255, 218, 218}}, Entry{64, {0, 210, 0}}, Entry{72, {0, 116, 0}},
                       Entry{79, {0, 34, 0}}, Entry{80, {170, 252, 164}}, Entry{87, {0, 164, 0}},
                       Entry{128, {48, 27, 0}}, Entry{129, {48, 27, 0}}, Entry{160, {48, 27, 0}},
-                      Entry{161, {48, 27, 0}}));
+                      Entry{161, {48, 27, 0}}),
+    [](const ::testing::TestParamInfo<Entry>& info) { return "Entry" + std::to_string(info.param.index); });
 
 std::int32_t brightness(const Rgb& c) { return 3 * c.r + 6 * c.g + c.b; }
 

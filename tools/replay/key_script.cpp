@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "hosts/scripted/key_names.h"
+#include "tools/replay/shown_text.h"
 
 namespace qv::replay {
 namespace {
@@ -39,12 +40,6 @@ std::string Join(std::initializer_list<std::string_view> parts) {
     std::string text;
     for (const std::string_view part : parts) text.append(part);
     return text;
-}
-
-std::string Quoted(std::string_view word) {
-    std::string quoted(1, '\'');
-    quoted.append(word).push_back('\'');
-    return quoted;
 }
 
 // A whole-string decimal number within [0, max].
@@ -147,6 +142,8 @@ std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
         const std::string_view line = text.substr(0, newline);
         text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
 
+        if (line.size() > MaxLineBytes)
+            return ScriptError{lineNumber, "the line is longer than " + std::to_string(MaxLineBytes) + " bytes"};
         const Words words = SplitWords(line);
         if (words.Count == 0) continue;
         const bool first = firstEventLine;

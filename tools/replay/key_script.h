@@ -26,6 +26,10 @@ namespace qv::replay {
 // days, far beyond any run, and far from overflowing machine time.
 inline constexpr MachineTime LatestTime = Milliseconds(1'000'000'000);
 
+// No event needs more than a few dozen bytes; a longer line, comment
+// included, is a file that is not a key script.
+inline constexpr std::size_t MaxLineBytes = 4096;
+
 struct KeyScript {
     std::optional<TimeOfDay> Start;
     std::vector<ScriptEvent> Events;

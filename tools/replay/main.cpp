@@ -5,31 +5,24 @@
 // when the run was stopped by its time limit, 2 for a bad command line or
 // script (nothing is run), 3 when an output file could not be written.
 
-#include <fstream>
+#include <csignal>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "tools/replay/key_script.h"
+#include "tools/replay/output_file.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/replay_run.h"
+#include "tools/replay/script_file.h"
+#include "tools/replay/shown_text.h"
 
 namespace {
 
 constexpr int ExitBadInput = 2;
 constexpr int ExitOutputFailed = 3;
-
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(text).str();
-}
 
 int Replay(const std::vector<std::string_view>& args) {
     using namespace qv::replay;
@@ -39,28 +32,33 @@ int Replay(const std::vector<std::string_view>& args) {
         return ExitBadInput;
     }
     const ReplayOptions& options = std::get<ReplayOptions>(parsedOptions);
+    if (options.Help) {
+        std::cout << Usage << "\n\n" << OptionsHelp << '\n';
+        return std::cout.flush() ? 0 : ExitOutputFailed;
+    }
 
-    const auto text = ReadFile(options.Script);
-    if (!text) {
-        std::cerr << options.Script << ": cannot read the script\n";
+    auto text = ReadScriptFile(options.Script);
+    if (const auto* problem = std::get_if<std::string>(&text)) {
+        std::cerr << ShownPath(options.Script) << ": cannot read the script: " << *problem << '\n';
         return ExitBadInput;
     }
-    const auto parsedScript = ParseKeyScript(*text);
+    auto parsedScript = ParseKeyScript(std::get<ScriptText>(text).Text);
     if (const auto* error = std::get_if<ScriptError>(&parsedScript)) {
-        std::cerr << options.Script << ':' << error->Line << ": " << error->Message << '\n';
+        std::cerr << ShownPath(options.Script) << ':' << error->Line << ": " << error->Message << '\n';
         return ExitBadInput;
     }
+    text = ScriptText{};  // the events are all that is needed from here
 
-    std::ofstream traceFile;
+    std::string error;
+    std::optional<OutputFile> traceFile = options.Trace ? OutputFile::Open(*options.Trace, error) : std::nullopt;
     if (options.Trace) {
-        traceFile.open(*options.Trace, std::ios::binary | std::ios::trunc);
         if (!traceFile) {
-            std::cerr << *options.Trace << ": cannot open the trace for writing\n";
+            std::cerr << ShownPath(*options.Trace) << ": cannot open the trace for writing: " << error << '\n';
             return ExitOutputFailed;
         }
     }
-    const ReplayResult result =
-        RunReplay(std::get<KeyScript>(parsedScript), options, options.Trace ? &traceFile : nullptr);
+    const ReplayResult result = RunReplay(std::move(std::get<KeyScript>(parsedScript)), options,
+                                          traceFile ? &*traceFile : nullptr);
     for (const std::string& problem : result.Problems) std::cerr << problem << '\n';
     return result.Problems.empty() ? result.ExitCode : ExitOutputFailed;
 }
@@ -68,6 +66,9 @@ int Replay(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An output past `ulimit -f` is a failed write to report, not the end of
+    // the tool: its temporary file is removed and the path left as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     return Replay(args);
 }

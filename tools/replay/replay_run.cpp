@@ -1,9 +1,12 @@
 #include "tools/replay/replay_run.h"
 
+#include <string_view>
+
 #include "flow/program.h"
 #include "hosts/scripted/scripted_host.h"
 #include "tools/replay/screen_capture.h"
 #include "tools/replay/screen_png.h"
+#include "tools/replay/shown_text.h"
 #include "tools/replay/trace_writer.h"
 
 namespace qv::replay {
@@ -12,6 +15,34 @@ namespace {
 MachineTime StopTime(const KeyScript& script, const ReplayOptions& options) {
     if (options.Until) return *options.Until;
     return (script.Events.empty() ? 0 : script.Events.back().When) + IdleLimit;
+}
+
+// Each distinct frame is encoded once, however many requests see it; the
+// problems come in the order the PNGs were requested.
+void WritePngs(const ScreenCapture& capture, int scale, std::vector<std::string>& problems) {
+    const auto& screens = capture.Screens();
+    std::vector<std::string> found(screens.size());
+    std::vector<std::vector<std::size_t>> byFrame(capture.Frames().size());
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        if (screens[i].Frame)
+            byFrame[*screens[i].Frame].push_back(i);
+        else
+            found[i] = ShownPath(screens[i].Request.Path) + ": no graphics frame was shown by " +
+                       MillisecondsText(screens[i].Request.When) + " ms";
+    }
+    for (std::size_t f = 0; f < byFrame.size(); ++f) {
+        const CapturedFrame& frame = capture.Frames()[f];
+        const std::vector<std::uint8_t> png = EncodeScreenPng(frame.Screen, frame.Dac, scale);
+        const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+        for (const std::size_t i : byFrame[f]) {
+            const std::string& path = screens[i].Request.Path;
+            std::string error = "the PNG encoder failed";
+            if (png.empty() || !WriteWholeFile(path, bytes, error))
+                found[i] = ShownPath(path) + ": cannot write the PNG: " + error;
+        }
+    }
+    for (std::string& problem : found)
+        if (!problem.empty()) problems.push_back(std::move(problem));
 }
 
 }  // namespace
@@ -25,9 +56,10 @@ RunEnd EndOfRun(Machine& pc, int exitCode) {
     return {pc.Now(), exitCode, pc.VideoMode(), pc.TimerDivisor(), restored};
 }
 
-ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, std::ostream* trace) {
-    ScriptedHost host(script.Events);
-    host.StopAt(StopTime(script, options));
+ReplayResult RunReplay(KeyScript script, const ReplayOptions& options, OutputFile* trace) {
+    const MachineTime stop = StopTime(script, options);
+    ScriptedHost host(std::move(script.Events));
+    host.StopAt(stop);
     Machine pc(host, MachineSettings{.StartTime = script.Start.value_or(TimeOfDay{})});
     Game game(pc);
     ScreenCapture capture(options.Pngs);
@@ -37,7 +69,7 @@ ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, st
     std::uint64_t frames = 0;
     host.OnShow = [&](const Machine& machine, MachineTime when) {
         if (machine.VideoMode() != GraphicsMode) return;
-        if (trace != nullptr) *trace << FrameLine(game, frames, when) << '\n';
+        if (trace != nullptr) trace->Write(FrameLine(game, frames, when).append(1, '\n'));
         ++frames;
         capture.Shown(machine.Screen(), machine.Dac(), when);
     };
@@ -48,17 +80,11 @@ ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, st
     capture.Finish();
 
     if (trace != nullptr) {
-        *trace << EndLine(EndOfRun(pc, result.ExitCode)) << '\n';
-        trace->flush();
-        if (!*trace) result.Problems.push_back("cannot write the trace");
+        trace->Write(EndLine(EndOfRun(pc, result.ExitCode)).append(1, '\n'));
+        if (std::string error; !trace->Commit(error))
+            result.Problems.push_back(ShownPath(*options.Trace) + ": cannot write the trace: " + error);
     }
-    for (const CapturedScreen& screen : capture.Screens()) {
-        const std::string& path = screen.Request.Path;
-        if (!screen.Captured)
-            result.Problems.push_back(path + ": no graphics frame was shown by " + MillisecondsText(screen.Request.When) + " ms");
-        else if (!WriteScreenPng(path, screen.Screen, screen.Dac, options.Scale))
-            result.Problems.push_back(path + ": cannot write the PNG");
-    }
+    WritePngs(capture, options.Scale, result.Problems);
     return result;
 }
 

@@ -2,11 +2,11 @@
 // One replay: the whole program on a scripted machine, fed by a key script,
 // with its frames traced and screens captured.
 
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tools/replay/key_script.h"
+#include "tools/replay/output_file.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/trace_writer.h"
 
@@ -24,7 +24,7 @@ struct ReplayResult {
 // How the program on `pc` ended, for the trace's last line.
 RunEnd EndOfRun(Machine& pc, int exitCode);
 
-// Writes the trace to `trace` if given and the requested PNGs.
-ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, std::ostream* trace);
+// Writes the trace to `trace` if given (and commits it) and the requested PNGs.
+ReplayResult RunReplay(KeyScript script, const ReplayOptions& options, OutputFile* trace);
 
 }  // namespace qv::replay

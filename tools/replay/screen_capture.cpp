@@ -7,7 +7,8 @@
 namespace qv::replay {
 
 ScreenCapture::ScreenCapture(const std::vector<PngRequest>& requests) : ByTime(requests.size()) {
-    for (const PngRequest& request : requests) Captures.push_back({request});
+    Captures.reserve(requests.size());
+    for (const PngRequest& request : requests) Captures.push_back({request, std::nullopt});
     std::iota(ByTime.begin(), ByTime.end(), std::size_t{0});
     std::stable_sort(ByTime.begin(), ByTime.end(),
                      [this](std::size_t a, std::size_t b) { return Captures[a].Request.When < Captures[b].Request.When; });
@@ -17,9 +18,12 @@ void ScreenCapture::CaptureUpTo(MachineTime before) {
     for (; NextOpen < ByTime.size(); ++NextOpen) {
         CapturedScreen& capture = Captures[ByTime[NextOpen]];
         if (capture.Request.When >= before) break;
-        capture.Captured = HaveFrame;
-        capture.Screen = LastScreen;
-        capture.Dac = LastDac;
+        if (!HaveFrame) continue;
+        if (!LastKept) {
+            Kept.push_back(Last);
+            LastKept = true;
+        }
+        capture.Frame = Kept.size() - 1;
     }
 }
 
@@ -28,9 +32,10 @@ void ScreenCapture::Shown(const VideoMemory& screen, const DacColours& dac, Mach
     // a request is settled only by the first frame shown after it.
     CaptureUpTo(when);
     if (NextOpen == ByTime.size()) return;  // nothing left to keep frames for
-    LastScreen = screen;
-    LastDac = dac;
+    Last.Screen = screen;
+    Last.Dac = dac;
     HaveFrame = true;
+    LastKept = false;
 }
 
 void ScreenCapture::Finish() {

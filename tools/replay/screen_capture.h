@@ -2,9 +2,10 @@
 // Picks, for each requested moment, the screen visible then: the last
 // graphics frame shown at or before it. Frames in text mode show no picture,
 // so a moment after the switch back to text mode (or after the run) gets the
-// last graphics frame.
+// last graphics frame. Requests that see the same frame share one copy of it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,14 @@
 
 namespace qv::replay {
 
-struct CapturedScreen {
-    PngRequest Request;
-    bool Captured = false;  // false only if no graphics frame came before it
+struct CapturedFrame {
     VideoMemory Screen{};
     DacColours Dac{};
+};
+
+struct CapturedScreen {
+    PngRequest Request;
+    std::optional<std::size_t> Frame;  // into Frames(); none only if no graphics frame came before it
 };
 
 class ScreenCapture {
@@ -30,6 +34,8 @@ public:
     void Finish();
 
     const std::vector<CapturedScreen>& Screens() const { return Captures; }
+    // The distinct frames the requests see, in the order shown.
+    const std::vector<CapturedFrame>& Frames() const { return Kept; }
 
 private:
     void CaptureUpTo(MachineTime before);
@@ -37,9 +43,10 @@ private:
     std::vector<CapturedScreen> Captures;  // in the order requested
     std::vector<std::size_t> ByTime;       // indices into Captures, earliest first
     std::size_t NextOpen = 0;
+    std::vector<CapturedFrame> Kept;
     bool HaveFrame = false;
-    VideoMemory LastScreen{};
-    DacColours LastDac{};
+    bool LastKept = false;  // the last frame shown is Kept.back()
+    CapturedFrame Last;
 };
 
 }  // namespace qv::replay

@@ -22,19 +22,23 @@ std::vector<std::uint8_t> ScreenRgb(const VideoMemory& screen, const DacColours&
     return rgb;
 }
 
-bool WriteScreenPng(const std::string& path, const VideoMemory& screen, const DacColours& dac, int scale) {
+std::vector<std::uint8_t> EncodeScreenPng(const VideoMemory& screen, const DacColours& dac, int scale) {
     const std::vector<std::uint8_t> rgb = ScreenRgb(screen, dac, scale);
     // libpng's simplified interface reports failure by its result, so no
-    // longjmp crosses this function.
+    // longjmp crosses this function. The file is written by the caller:
+    // libpng's own file writer removes the path when a write fails.
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(ScreenWidth) * static_cast<png_uint_32>(scale);
     image.height = static_cast<png_uint_32>(ScreenHeight) * static_cast<png_uint_32>(scale);
     image.format = PNG_FORMAT_RGB;
-    const int written = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    std::vector<std::uint8_t> png(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = png.size();
+    const int written = png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr);
     png_image_free(&image);
-    return written != 0;
+    png.resize(written != 0 ? size : 0);
+    return png;
 }
 
 }  // namespace qv::replay

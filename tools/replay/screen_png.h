@@ -2,7 +2,6 @@
 // The VGA screen as a PNG: video memory seen through the DAC.
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/machine.h"
@@ -12,7 +11,7 @@ namespace qv::replay {
 // 8-bit RGB, rows top to bottom, each screen pixel a scale x scale block.
 std::vector<std::uint8_t> ScreenRgb(const VideoMemory& screen, const DacColours& dac, int scale);
 
-// False if the file cannot be written.
-bool WriteScreenPng(const std::string& path, const VideoMemory& screen, const DacColours& dac, int scale);
+// The PNG file's bytes; empty if the encoder failed.
+std::vector<std::uint8_t> EncodeScreenPng(const VideoMemory& screen, const DacColours& dac, int scale);
 
 }  // namespace qv::replay

@@ -6,9 +6,10 @@
 namespace qv::replay {
 namespace {
 
-std::string CarObject(const PlayerCar& car) {
-    return "{\"x\":" + std::to_string(car.X) + ",\"y\":" + std::to_string(car.Y) +
-           ",\"heading\":" + std::to_string(car.Heading) + ",\"forward\":" + std::to_string(car.DriveForward) +
+// Where the frame shows the car, with its state as it stands now.
+std::string CarObject(const DrawnCar& drawn, const PlayerCar& car) {
+    return "{\"x\":" + std::to_string(drawn.X) + ",\"y\":" + std::to_string(drawn.Y) +
+           ",\"heading\":" + std::to_string(drawn.Heading) + ",\"forward\":" + std::to_string(car.DriveForward) +
            ",\"energy\":" + std::to_string(car.Energy) + ",\"score\":" + std::to_string(car.Score) + "}";
 }
 
@@ -40,8 +41,8 @@ std::string FrameLine(const Game& game, std::uint64_t frame, MachineTime when) {
     const GameState& state = game.State;
     const BonusItem& bonus = state.Bonus;
     return "{\"ms\":" + MillisecondsText(when) + ",\"frame\":" + std::to_string(frame) + ",\"screen\":\"" +
-           std::string(ScreenName(game.Progress)) + "\",\"cars\":[" + CarObject(state.Players[0]) + "," +
-           CarObject(state.Players[1]) + "],\"bonus\":{\"cell\":" + std::to_string(bonus.Cell) +
+           std::string(ScreenName(game.Progress)) + "\",\"cars\":[" + CarObject(game.Drawn[0], state.Players[0]) + "," +
+           CarObject(game.Drawn[1], state.Players[1]) + "],\"bonus\":{\"cell\":" + std::to_string(bonus.Cell) +
            ",\"x\":" + std::to_string(bonus.X) + ",\"y\":" + std::to_string(bonus.Y) +
            ",\"kind\":" + std::to_string(bonus.Kind) + "},\"contact\":" + std::to_string(state.ContactTag) +
            ",\"ticks\":" + std::to_string(game.Pc.InterruptsServed(TimerVector)) + "}";

@@ -16,7 +16,8 @@ std::string_view ScreenName(Stage stage);
 // Machine time as milliseconds with three decimals, e.g. 1234.567.
 std::string MillisecondsText(MachineTime when);
 
-// The game as it stands when frame `frame` becomes visible at `when`.
+// Frame `frame`, visible from `when`: each car where the frame drew it, the
+// rest of the game as it stands then.
 std::string FrameLine(const Game& game, std::uint64_t frame, MachineTime when);
 
 struct RunEnd {

@@ -27,6 +27,7 @@ inline constexpr PcKey A{0x1E};
 inline constexpr PcKey S{0x1F};
 inline constexpr PcKey H{0x23};
 inline constexpr PcKey J{0x24};
+inline constexpr PcKey Pause{0x45, false, true};
 }  // namespace Keys
 
 }  // namespace qv

@@ -61,6 +61,9 @@ public:
     void StopAt(MachineTime when) { Limit = when; }
     // Keep a copy of every visible frame (64 KB each).
     bool RecordFrames = false;
+    // Keep every port write, for tests that check them; off, a run's memory
+    // does not grow with the time it covers.
+    bool RecordPorts = false;
     // Called whenever a frame becomes visible.
     std::function<void(const Machine&, MachineTime)> OnShow;
 
@@ -74,9 +77,10 @@ public:
     }
     void Show(const Machine& machine) override;
     void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override {
-        Ports.push_back({when, port, value});
+        if (RecordPorts) Ports.push_back({when, port, value});
     }
 
+    // The port writes made while RecordPorts was on.
     const std::vector<PortWrite>& PortLog() const { return Ports; }
     const std::vector<VisibleFrame>& Frames() const { return Recorded; }
     std::uint64_t FramesShown() const { return ShownCount; }

@@ -14,6 +14,7 @@ constexpr const char* Keys = R"(Keys (by their place on the keyboard, whatever i
   player 2 (green)   H forward, J backward, A and S turn
   Space              leaves the title screen
   Esc                ends the match and shows the result
+  Pause              holds the picture, not the cars, until the next key
   Alt+Enter          switches between the window and full screen
 
 Online (two machines, one match; either key set drives your own car):

@@ -140,7 +140,8 @@ void WindowScreen::Present(MachineTime room) {
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return;
     auto* pixels = static_cast<std::uint32_t*>(target->pixels);
     const auto pitch = static_cast<std::size_t>(target->pitch) / sizeof(std::uint32_t);
-    std::vector<SDL_Rect> rects;
+    std::vector<SDL_Rect>& rects = Drawn;
+    rects.clear();
     double drawn = 0;
     int y = FirstWaiting;
     while (y < EndWaiting) {

@@ -66,6 +66,7 @@ private:
     // Per output row, the columns still to draw; rows outside
     // [FirstWaiting, EndWaiting) have none.
     std::vector<Columns> Waiting;
+    std::vector<SDL_Rect> Drawn;  // the rectangles of a present, kept so presents allocate nothing
     int FirstWaiting = 0;
     int EndWaiting = 0;
     // What presenting costs here, learnt as it goes (nanoseconds): a part for

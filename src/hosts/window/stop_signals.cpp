@@ -1,6 +1,7 @@
 #include "hosts/window/stop_signals.h"
 
 #include <csignal>
+#include <initializer_list>
 
 namespace qv {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 volatile std::sig_atomic_t StopCode = 0;
 
 void OnStopSignal(int signal) {
-    if (StopCode == 0) StopCode = signal == SIGINT ? 130 : 143;
+    if (StopCode == 0) StopCode = 128 + signal;  // as the shell reports a signal's end
 }
 
 }  // namespace
@@ -18,8 +19,7 @@ void InstallStopSignals() {
     struct sigaction action {};
     action.sa_handler = &OnStopSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
 
 int StopSignalExitCode() {

@@ -1,6 +1,8 @@
 #pragma once
-// SIGINT and SIGTERM end the program the way a closed window does: through
-// the game's restore procedure, with the shell's codes 130 and 143.
+// SIGHUP, SIGINT and SIGTERM end the program the way a closed window does:
+// through the game's restore procedure, with the shell's codes 129, 130 and
+// 143. SIGQUIT keeps its default, an immediate end with a core dump, for
+// debugging a game that hangs.
 
 namespace qv {
 

@@ -7,6 +7,7 @@
 #include "hosts/window/keymap.h"
 #include "hosts/window/scheduling.h"
 #include "hosts/window/stop_signals.h"
+#include "hosts/window/x_errors.h"
 
 namespace qv {
 namespace {
@@ -90,6 +91,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     // a dock groups the window with its launcher and shows its icon.
     SDL_setenv("SDL_VIDEO_X11_WMCLASS", AppId, 0);
     SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", AppId, 0);
+    IgnoreSdlRaces();
     if (!StartVideoWithoutInputMethod(error)) return nullptr;
     AskForShortSlices();  // a tick on a loaded machine waits for no one's slice
     std::unique_ptr<WindowHost> host(new WindowHost());

@@ -6,94 +6,7 @@
 set -euo pipefail
 game=$1
 probe=$2
-work=$(mktemp -d)
-game_pid=
-xvfb_pid=
-
-cleanup() {
-    [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Runs a command every 50 ms until it succeeds or `seconds` have passed.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
-
-# A display of its own.
-source "$(dirname "$0")/../../support/private_display.sh"
-start_private_display "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export SDL_VIDEODRIVER=x11
-
-start_game() {
-    "$game" 2>"$work/game.err" &
-    game_pid=$!
-    wait_for 10 find_window || fail "no window appeared"
-    # Keys go to the focused window; the pointer over it as well, for good measure.
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-    xdotool windowfocus "$window"
-}
-
-find_window() {
-    window=$(xdotool search --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1)
-    [[ -n $window ]]
-}
-
-# Waits for the game to end and checks its exit code.
-expect_exit() {
-    local code=$1 what=$2 status=0
-    wait_for 10 bash -c "! kill -0 $game_pid 2>/dev/null" || fail "$what: the game is still running"
-    wait "$game_pid" || status=$?
-    game_pid=
-    ((status == code)) || fail "$what: exit code $status, expected $code ($(cat "$work/game.err"))"
-    ! find_window || fail "$what: a window stayed open"
-}
-
-press() {
-    xdotool keydown "$1"
-    sleep "${2:-0.1}"
-    xdotool keyup "$1"
-}
-
-# A screenshot of a rectangle given in 320 x 200 picture coordinates, in
-# the format asked for; the picture is the 4:3 rectangle centred in the window.
-picture() {
-    local x=$1 y=$2 w=$3 h=$4
-    shift 4
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    local pw=$WIDTH ph=$((WIDTH * 3 / 4))
-    if ((ph > HEIGHT)); then ph=$HEIGHT pw=$((HEIGHT * 4 / 3)); fi
-    local left=$((X + (WIDTH - pw) / 2 + x * pw / 320)) top=$((Y + (HEIGHT - ph) / 2 + y * ph / 200))
-    xwd -root -silent | convert xwd:- -crop "$((w * pw / 320))x$((h * ph / 200))+$left+$top" +repage "$@"
-}
-
-lit() {  # some pixel of the rectangle is not black
-    [[ $(picture "$@" -format '%[fx:maxima>0]' info:) == 1 ]]
-}
-dark() {
-    ! lit "$@"
-}
-fingerprint() {
-    picture "$@" rgb:- | md5sum
-}
-
-title_shown() { lit 109 10 109 9; }        # the name at the top
-arena_shown() { lit 240 100 40 40; }       # sand where the title is black
-result_shown() { dark 240 100 40 40 && lit 0 0 320 200; }
+source "$(dirname "$0")/window_session.sh"
 
 # 1. Title, arena, driving, result screen, normal end.
 start_game
@@ -139,7 +52,56 @@ kill -INT "$game_pid"
 expect_exit 130 "SIGINT on the result screen"
 echo "ok: SIGINT on the result screen"
 
-# 5. No display: one line naming the cause, exit code 1.
+# Starts the game under a watcher that records how it ended, in
+# $work/ended: "exit N" when the program ended itself, "signal N" when a
+# signal ended it (which the shell's status cannot tell apart).
+start_watched_game() {
+    rm -f "$work/ended" "$work/game.pid"
+    perl -e '
+        my $report = shift;
+        my $pid = fork() // die "fork: $!";
+        # A background job of a script starts with SIGQUIT ignored; the game
+        # is to get it as a terminal would give it.
+        if ($pid == 0) { $SIG{QUIT} = "DEFAULT"; exec @ARGV or exit 127 }
+        print "$pid\n";
+        close STDOUT;
+        waitpid($pid, 0);
+        open(my $f, ">", $report) or die "$report: $!";
+        print $f (($? & 127) ? "signal " . ($? & 127) : "exit " . ($? >> 8)), "\n";
+    ' "$work/ended" "$game" 2>"$work/game.err" >"$work/game.pid" &
+    watcher_pid=$!
+    also_stop+=("$watcher_pid")
+    wait_for 10 test -s "$work/game.pid" || fail "the game did not start"
+    game_pid=$(cat "$work/game.pid")
+    wait_for 10 find_window || fail "no window appeared"
+}
+expect_ended() {
+    local how=$1 what=$2
+    wait "$watcher_pid" || true
+    game_pid=
+    [[ $(cat "$work/ended" 2>/dev/null) == "$how" ]] ||
+        fail "$what: ended by '$(cat "$work/ended" 2>/dev/null)', expected '$how' ($(cat "$work/game.err"))"
+    ! find_window || fail "$what: a window stayed open"
+}
+
+# 5. SIGHUP on the title screen ends the game like SIGTERM: it ends itself,
+# through its restore procedure, with 129.
+start_watched_game
+wait_for 10 title_shown || fail "the title is not on screen"
+kill -HUP "$game_pid"
+expect_ended "exit 129" "SIGHUP on the title screen"
+echo "ok: SIGHUP on the title screen"
+
+# 6. SIGQUIT keeps its default: the signal ends the game at once (the core
+# file it may leave is kept from being written here).
+ulimit -c 0
+start_watched_game
+wait_for 10 title_shown || fail "the title is not on screen"
+kill -QUIT "$game_pid"
+expect_ended "signal 3" "SIGQUIT on the title screen"
+echo "ok: SIGQUIT on the title screen"
+
+# 7. No display: one line naming the cause, exit code 1.
 status=0
 timeout -s KILL 10 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$game" >"$work/out" 2>"$work/err" || status=$?
 ((status == 1)) || fail "without a display: exit code $status, expected 1"

@@ -10,6 +10,8 @@
 #include <SDL.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -20,6 +22,7 @@
 #include "hosts/window/game_pads.h"
 #include "support/game_run.h"
 #include "tools/replay/key_script.h"
+#include "tools/replay/output_file.h"
 #include "tools/replay/replay_run.h"
 #include "tools/replay/trace_writer.h"
 #include "virtual_pads.h"
@@ -155,9 +158,13 @@ TEST(PadMatchTest, ReplaysFromTheKeyScriptItsPadsGave) {
 
     const auto parsed = replay::ParseKeyScript(script);
     ASSERT_TRUE(std::holds_alternative<replay::KeyScript>(parsed));
-    std::ostringstream replayed;
-    EXPECT_EQ(replay::RunReplay(std::get<replay::KeyScript>(parsed), {}, &replayed).ExitCode, 0);
-    std::vector<std::string> replayLines = Lines(replayed.str());
+    const std::string tracePath = testing::TempDir() + "pad_match_trace.json";
+    std::string error;
+    auto traceFile = replay::OutputFile::Open(tracePath, error);
+    ASSERT_TRUE(traceFile) << error;
+    EXPECT_EQ(replay::RunReplay(std::get<replay::KeyScript>(parsed), {}, &*traceFile).ExitCode, 0);
+    std::ifstream replayed(tracePath);
+    std::vector<std::string> replayLines = Lines(std::string(std::istreambuf_iterator<char>(replayed), {}));
     ASSERT_FALSE(replayLines.empty());
     replayLines.pop_back();  // how the run ended
     const std::vector<std::string> padLines = Lines(padTrace);

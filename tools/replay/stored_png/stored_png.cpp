@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -92,16 +91,27 @@ Bytes EncodeRgb(png_uint_32 width, png_uint_32 height, const std::uint8_t* pixel
 
 }  // namespace
 
-int png_image_write_to_file(png_imagep image, const char* file, int /*convert_to_8bit*/, const void* buffer,
-                            png_int_32 row_stride, const void* colormap) {
-    if (image == nullptr || image->version != PNG_IMAGE_VERSION || image->format != PNG_FORMAT_RGB ||
-        row_stride != 0 || colormap != nullptr || image->width == 0 || image->height == 0)
+png_alloc_size_t png_stored_size(const png_image& image) {
+    const std::size_t raw = (std::size_t{image.width} * 3 + 1) * image.height;
+    const std::size_t blocks = raw == 0 ? 1 : (raw + 65534) / 65535;
+    constexpr std::size_t signature = 8;
+    constexpr std::size_t chunk = 12;  // length, type and CRC
+    constexpr std::size_t header = 13;
+    return signature + (chunk + header) + (chunk + 2 + blocks * 5 + raw + 4) + chunk;
+}
+
+int png_image_write_to_memory(png_imagep image, void* memory, png_alloc_size_t* memory_bytes,
+                              int /*convert_to_8bit*/, const void* buffer, png_int_32 row_stride,
+                              const void* colormap) {
+    if (image == nullptr || memory_bytes == nullptr || image->version != PNG_IMAGE_VERSION ||
+        image->format != PNG_FORMAT_RGB || row_stride != 0 || colormap != nullptr || image->width == 0 ||
+        image->height == 0)
         return 0;
     const Bytes png = EncodeRgb(image->width, image->height, static_cast<const std::uint8_t*>(buffer));
-    std::FILE* out = std::fopen(file, "wb");
-    if (out == nullptr) return 0;
-    const bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
-    return (std::fclose(out) == 0 && written) ? 1 : 0;
+    const bool fits = memory != nullptr && png.size() <= *memory_bytes;
+    if (fits) std::copy(png.begin(), png.end(), static_cast<std::uint8_t*>(memory));
+    *memory_bytes = png.size();
+    return fits ? 1 : 0;
 }
 
 void png_image_free(png_imagep /*image*/) {}

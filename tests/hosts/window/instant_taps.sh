@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Taps whose press and release reach the window together, as `xdotool key`
+# sends them, while the machine is busy: Space leaves the title, Esc ends
+# play, and two taps of Return end the game with exit code 0, ten times in a
+# row. The keyboard's serial line keeps each tap two events, however late the
+# host takes them.
+# Usage: instant_taps.sh GAME
+set -euo pipefail
+game=$1
+source "$(dirname "$0")/window_session.sh"
+
+# A few busy loops load the processor for the whole test.
+for _ in 1 2 3 4 5 6; do
+    bash -c 'while :; do :; done' &
+    also_stop+=($!)
+done
+
+for round in $(seq 1 10); do
+    start_game
+    wait_for 10 title_shown || fail "round $round: the title is not on screen"
+    xdotool key --delay 0 space
+    wait_for 10 arena_shown || fail "round $round: a tap of Space did not leave the title"
+    press Escape
+    wait_for 10 result_shown || fail "round $round: Esc did not lead to the result screen"
+    # Esc's keystroke may satisfy the first key read; the taps do the rest.
+    xdotool key --delay 0 Return
+    xdotool key --delay 0 Return
+    expect_exit 0 "round $round: taps of Return on the result screen"
+done
+echo "ok: ten rounds of taps under load"

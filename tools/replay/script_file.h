@@ -1,0 +1,22 @@
+#pragma once
+// Reading a key script: a regular file or a pipe (a script may come from
+// another program), of a bounded size, so that a directory, a device such as
+// /dev/zero or an endless stream is refused instead of read.
+
+#include <cstddef>
+#include <string>
+#include <variant>
+
+namespace qv::replay {
+
+// Ten million events take about 140 MB; this leaves room for comments.
+inline constexpr std::size_t MaxScriptBytes = std::size_t{512} << 20;
+
+struct ScriptText {
+    std::string Text;
+};
+
+// The whole script, or why it cannot be read ("it is a directory").
+std::variant<ScriptText, std::string> ReadScriptFile(const std::string& path);
+
+}  // namespace qv::replay
