@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The window hosting an online match against quindravolex-netplay as player
+# 2 on 127.0.0.1: the title names the peer and the round trip, Space typed in
+# the window starts the match on both sides, player 2's car drives from the
+# other machine, and when that machine is killed in the middle of play the
+# window ends within the silence limit, saying "connection lost", with exit
+# code 4 and the timer put back (its tick log's last divisor is 0).
+#
+#   online.sh GAME NETPLAY PLAYER2_SCRIPT
+set -euo pipefail
+game=$1 netplay=$2 script=$3
+work=$(mktemp -d)
+xvfb_pid= game_pid= peer_pid=
+cleanup() {
+  for pid in $peer_pid $game_pid $xvfb_pid; do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/game.err" ] && cat "$work/game.err"; exit 1; }
+source "$(dirname "$0")/../../support/private_display.sh"
+start_private_display "$work" 1280x1024 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export SDL_VIDEODRIVER=x11
+port=$((32000 + $$ % 20000))
+
+"$game" --host "$port" --tick-log "$work/ticks" 2>"$work/game.err" &
+game_pid=$!
+title() { xdotool search --name '^QUINDRAVOLEX' getwindowname 2>/dev/null | head -n1; }
+for i in $(seq 100); do [[ $(title) == *"waiting for player 2 on UDP port $port" ]] && break; sleep 0.1; done
+[[ $(title) == *"waiting for player 2"* ]] || fail "no waiting window: '$(title)'"
+
+"$netplay" "$script" --paced --join "127.0.0.1:$port" --trace "$work/peer.trace" 2>"$work/peer.err" &
+peer_pid=$!
+for i in $(seq 100); do [[ $(title) == *"with 127.0.0.1 - round trip"* ]] && break; sleep 0.1; done
+[[ $(title) == *"player 1 (red) with 127.0.0.1 - round trip "*" ms" ]] || fail "title: '$(title)'"
+echo "ok: title '$(title)'"
+
+window=$(xdotool search --name '^QUINDRAVOLEX' | head -n1)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.3
+xdotool key --window "$window" space
+sleep 3
+grep -q '"screen":"play"' "$work/peer.trace" || fail "Space in the window did not start the match on the other machine"
+echo "ok: the window's Space started the match on both machines"
+
+kill -KILL "$peer_pid"
+killed=$(date +%s%N)
+code=0; wait "$game_pid" || code=$?
+game_pid=
+took=$(( ($(date +%s%N) - killed) / 1000000 ))
+[ "$code" = 4 ] || fail "the window ended with $code, not 4"
+grep -qx "quindravolex: connection lost" "$work/game.err" || fail "the window said '$(cat "$work/game.err")'"
+[ "$took" -le 7000 ] || fail "the window took $took ms to end"
+[ "$(grep '^divisor' "$work/ticks" | tail -1 | cut -d' ' -f3)" = 0 ] || fail "the timer was not put back"
+echo "ok: the other machine killed, the window ended $took ms later: connection lost, exit 4, timer restored"
