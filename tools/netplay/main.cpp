@@ -4,6 +4,7 @@
 //
 //   quindravolex-netplay SCRIPT --host [PORT] | --join HOST[:PORT]
 //                        [--trace FILE] [--record FILE] [--stats FILE] [--paced]
+//                        [--until MS] [--build-tag TEXT] [--spoil-digest N]
 //
 // Exit status: the program's own (0), the online codes (3 no match, 4
 // connection lost, 5 the machines disagreed), 124 at the time limit, 130 and
@@ -42,6 +43,7 @@ struct Options {
     std::optional<qv::net::PeerAddress> Join;
     std::string Trace, Record, Stats, BuildTag;
     std::optional<qv::MachineTime> Until;
+    std::optional<std::uint64_t> SpoilDigest;
     bool Paced = false;
 };
 
@@ -110,7 +112,10 @@ int Play(const Options& options) {
     host.Limit = options.Until.value_or((script.Events.empty() ? 0 : script.Events.back().When) + IdleLimit);
     Machine pc(host, MachineSettings{.StartTime = session->StartTime()});
     Game game(pc);
-    clock.Digest = [&] { return StateDigest(game); };
+    clock.Digest = [&] {
+        const std::uint64_t digest = StateDigest(game);
+        return pc.InterruptsServed(TimerVector) == options.SpoilDigest ? ~digest : digest;
+    };
 
     std::ofstream trace;
     if (!options.Trace.empty()) trace.open(options.Trace, std::ios::binary | std::ios::trunc);
@@ -164,6 +169,8 @@ int main(int argc, char** argv) {
     app.add_option("--stats", options.Stats, "write the delay chosen and the stalls, as JSON");
     auto* untilOption = app.add_option("--until", until, "leave the match at this machine time (ms)");
     app.add_option("--build-tag", options.BuildTag, "mixed into the game's fingerprint (tests of the refusal)");
+    app.add_option("--spoil-digest", options.SpoilDigest,
+                   "a test aid: this side's digest after tick N is wrong, as if its machine went astray");
     app.add_flag("--paced", options.Paced, "pace the machine on the wall clock, as a window does");
     try {
         app.parse(argc, argv);

@@ -75,7 +75,11 @@ std::unique_ptr<NetLink> NetLink::Connect(const std::string& name, std::uint16_t
 }
 
 NetLink::~NetLink() {
-    if (Peer != nullptr) enet_peer_reset(PeerOf(Peer));
+    // Tells the peer at once, rather than leaving it to notice the silence.
+    if (Peer != nullptr) {
+        enet_peer_disconnect_now(PeerOf(Peer), 0);
+        enet_host_flush(HostOf(Host.get()));
+    }
 }
 
 NetLink::Event NetLink::Service(std::uint32_t waitMs) {

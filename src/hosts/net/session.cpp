@@ -200,10 +200,7 @@ void Session::Take(const std::vector<std::uint8_t>& bytes) {
         if (const auto problem = Steps.Take(*advance)) Bad(*problem);
     } else if (const auto* digest = std::get_if<Digest>(&message)) {
         if (!Steps.TakeDigest(*digest)) return Bad("a digest out of order");
-        if (Steps.Disagrees()) {
-            Link->Send(Goodbye{Farewell::Disagreed}, true);
-            End(ExitDisagreed, "quindravolex: the two machines no longer play the same match");
-        }
+        if (Steps.Disagrees()) Disagree();
     } else if (const auto* ping = std::get_if<Ping>(&message)) {
         Link->Send(Pong{ping->Sequence, ping->Sent}, false);
     } else if (const auto* pong = std::get_if<Pong>(&message)) {
@@ -230,10 +227,14 @@ void Session::SendDue(MachineTime now) {
 void Session::Record(std::uint64_t tick, std::uint64_t hash) {
     if (Ended()) return;
     if (Steps.Record(tick, hash)) Link->Send(Digest{tick, hash}, false);
-    if (Steps.Disagrees()) {
-        Link->Send(Goodbye{Farewell::Disagreed}, true);
-        End(ExitDisagreed, "quindravolex: the two machines no longer play the same match");
-    }
+    if (Steps.Disagrees()) Disagree();
+}
+
+void Session::Disagree() {
+    // The peer must hear it, not take our going for a lost connection.
+    Link->Send(Goodbye{Farewell::Disagreed}, true);
+    Link->Close(LingerMs);
+    End(ExitDisagreed, "quindravolex: the two machines no longer play the same match");
 }
 
 void Session::Leave() {

@@ -75,6 +75,7 @@ private:
     void Take(const std::vector<std::uint8_t>& bytes);
     void End(int code, std::string line);
     void Bad(const std::string& what);
+    void Disagree();
 
     std::unique_ptr<NetLink> Link;
     Lockstep Steps;

@@ -4,11 +4,13 @@
 #    of the match's keys the same, and the replay of that record giving the
 #    very same trace;
 #  - two different builds: refused on both sides with one clear line;
+#  - a peer sending what no game sends: the connection ends, in one line;
+#  - the two machines disagreeing: both stop and keep the match's keys;
 #  - one side closing its window, one side stopped by SIGTERM, one side
 #    killed: the other ends (the last within the documented silence limit),
 #    in text mode with the timer and vectors restored.
 set -euo pipefail
-netplay=$1 replay=$2
+netplay=$1 replay=$2 rogue=$3
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -45,6 +47,35 @@ for side in host join; do
   grep -q "runs another version of the game" "$out/$side.err" || fail "$side: $(cat "$out/$side.err")"
 done
 cat "$out/join.err"
+
+echo "== A peer sending what no game sends"
+for kind in foreign-key:"it pressed a key that is not its player's (scan code 72)" \
+            bad-times:"key events from after their horizon"; do
+  port=$((port + 1))
+  host "$here/player1.qvs" --trace "$out/t1"
+  "$rogue" "$port" "${kind%%:*}" || fail "the rogue peer did not get its message through"
+  code=0; wait "$host_pid" || code=$?
+  [ "$code" = 4 ] || fail "the side that got ${kind%%:*} ended with $code, not 4"
+  expected="quindravolex: connection ended: the other machine sent a bad message (${kind#*:})"
+  [ "$(cat "$out/host.err")" = "$expected" ] || fail "it said '$(cat "$out/host.err")'"
+  tail -1 "$out/t1" | grep -q "$restored" || fail "it did not end restored"
+  cat "$out/host.err"
+done
+
+echo "== The two machines disagree"
+port=$((port + 1))
+host "$here/player1.qvs" --spoil-digest 40 --record "$out/r1"
+code=0; join "$here/player2.qvs" --record "$out/r2" || code=$?
+[ "$code" = 5 ] || fail "the joining side ended with $code, not 5"
+code=0; wait "$host_pid" || code=$?
+[ "$code" = 5 ] || fail "the hosting side ended with $code, not 5"
+for side in host join; do
+  grep -qx "quindravolex: the two machines no longer play the same match" "$out/$side.err" ||
+    fail "$side: $(cat "$out/$side.err")"
+done
+grep -q "down space" "$out/r1" || fail "the match's keys were not kept"
+"$replay" "$out/r1" --trace "$out/replayed" --until 3000 || [ $? = 124 ] || fail "the kept keys do not replay"
+echo "both stopped with exit code 5 and kept the match's keys"
 
 echo "== One side closes its window"
 port=$((port + 1))
