@@ -4,7 +4,7 @@
 //
 //   quindravolex-netplay SCRIPT --host [PORT] | --join HOST[:PORT]
 //                        [--trace FILE] [--record FILE] [--stats FILE] [--paced]
-//                        [--until MS] [--build-tag TEXT] [--spoil-digest N]
+//                        [--until MS] [--build-tag TEXT] [--spoil-digest N] [--delay-ticks N]
 //
 // Exit status: the program's own (0), the online codes (3 no match, 4
 // connection lost, 5 the machines disagreed), 124 at the time limit, 130 and
@@ -44,6 +44,7 @@ struct Options {
     std::string Trace, Record, Stats, BuildTag;
     std::optional<qv::MachineTime> Until;
     std::optional<std::uint64_t> SpoilDigest;
+    std::optional<std::uint8_t> DelayTicks;
     bool Paced = false;
 };
 
@@ -99,7 +100,7 @@ int Play(const Options& options) {
     net::NoMatch failure;
     std::unique_ptr<net::Session> session =
         options.HostPort ? net::Session::Host(*options.HostPort, fingerprint, script.Start.value_or(LocalTimeOfDay()),
-                                              stop, failure)
+                                              stop, failure, options.DelayTicks)
                          : net::Session::Join(options.Join->Host, options.Join->Port, fingerprint, stop, failure);
     if (!session) {
         if (!failure.Line.empty()) std::cerr << failure.Line << '\n';
@@ -171,6 +172,8 @@ int main(int argc, char** argv) {
     app.add_option("--build-tag", options.BuildTag, "mixed into the game's fingerprint (tests of the refusal)");
     app.add_option("--spoil-digest", options.SpoilDigest,
                    "a test aid: this side's digest after tick N is wrong, as if its machine went astray");
+    app.add_option("--delay-ticks", options.DelayTicks, "a test aid: the host uses this input delay, not its choice")
+        ->check(CLI::Range(int{qv::net::MinDelayTicks}, int{qv::net::MaxDelayTicks}));
     app.add_flag("--paced", options.Paced, "pace the machine on the wall clock, as a window does");
     try {
         app.parse(argc, argv);

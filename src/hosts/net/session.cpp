@@ -73,7 +73,7 @@ Session::Session(std::unique_ptr<NetLink> link, Player local, std::uint8_t delay
       LastPing(Clock::now()) {}
 
 std::unique_ptr<Session> Session::Host(std::uint16_t port, std::uint64_t fingerprint, TimeOfDay start,
-                                       const StopCheck& stop, NoMatch& failure) {
+                                       const StopCheck& stop, NoMatch& failure, std::optional<std::uint8_t> delay) {
     std::string error;
     auto link = NetLink::Listen(port, error);
     if (!link) {
@@ -128,9 +128,9 @@ std::unique_ptr<Session> Session::Host(std::uint16_t port, std::uint64_t fingerp
         failure = {"quindravolex: no answer from the other machine", ExitNoMatch};
         return nullptr;
     }
-    const std::uint8_t delay = ChooseDelayTicks(trips);
-    link->Send(Start{start, delay}, true);
-    std::unique_ptr<Session> session(new Session(std::move(link), Player::One, delay, start));
+    const std::uint8_t ticks = delay.value_or(ChooseDelayTicks(trips));
+    link->Send(Start{start, ticks}, true);
+    std::unique_ptr<Session> session(new Session(std::move(link), Player::One, ticks, start));
     session->RoundTrip = static_cast<std::uint32_t>(MedianRoundTrip(trips) / Milliseconds(1));
     // The Start takes half a round trip to arrive: both machines start then.
     const Clock::time_point together = Clock::now() + std::chrono::nanoseconds(MedianRoundTrip(trips) / 2);

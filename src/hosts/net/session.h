@@ -35,9 +35,11 @@ struct NoMatch {
 
 class Session {
 public:
-    // Waits for one peer on `port` and agrees on a match with it.
+    // Waits for one peer on `port` and agrees on a match with it; the delay
+    // is chosen from the round trips unless `delay` names one.
     static std::unique_ptr<Session> Host(std::uint16_t port, std::uint64_t fingerprint, TimeOfDay start,
-                                         const StopCheck& stop, NoMatch& failure);
+                                         const StopCheck& stop, NoMatch& failure,
+                                         std::optional<std::uint8_t> delay = std::nullopt);
     // Joins the match of the host at `name`:`port`.
     static std::unique_ptr<Session> Join(const std::string& name, std::uint16_t port, std::uint64_t fingerprint,
                                          const StopCheck& stop, NoMatch& failure);

@@ -7,13 +7,15 @@
 # no disagreement, both sides' traces equal, and the figures: the delay
 # chosen, stalls per minute, the longest stall.
 #
-#   real_link.sh NETPLAY [MATCHES [SECONDS]]
+#   real_link.sh NETPLAY [MATCHES [SECONDS [DELAY_TICKS]]]
+#
+# DELAY_TICKS, if given, is the delay the hosts use instead of their choice.
 #
 # Needs root (namespaces), vde_switch, wirefilter and nft; without them it
 # says why and exits 77, which CTest counts as skipped. Only the namespaces'
 # own addresses are used, and everything it starts is stopped at its end.
 set -euo pipefail
-netplay=$1 matches=${2:-20} seconds=${3:-40}
+netplay=$1 matches=${2:-20} seconds=${3:-40} delay=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() { echo "SKIPPED: $*"; exit 77; }
@@ -84,7 +86,7 @@ for m in $(seq "$matches"); do
   port=$((31000 + m))
   "$here/random_play.sh" 1 "$m" "$seconds" >"$work/p1-$m.qvs"
   "$here/random_play.sh" 2 "$((m + 1000))" "$seconds" >"$work/p2-$m.qvs"
-  ip netns exec "$a" "$netplay" "$work/p1-$m.qvs" --paced --host "$port" \
+  ip netns exec "$a" "$netplay" "$work/p1-$m.qvs" --paced --host "$port" ${delay:+--delay-ticks "$delay"} \
     --trace "$work/t1-$m" --stats "$work/s1-$m" --record "$work/r1-$m" 2>"$work/e1-$m" &
   pids+=($!)
 done
