@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "hosts/scripted/key_names.h"
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/screen_capture.h"
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/replay_run.h"
 
@@ -32,6 +32,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 int Replay(const std::vector<std::string_view>& args) {
+    using namespace qv;
     using namespace qv::replay;
     auto parsedOptions = ParseOptions(args);
     if (const auto* problem = std::get_if<std::string>(&parsedOptions)) {

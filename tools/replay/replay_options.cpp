@@ -1,6 +1,6 @@
 #include "tools/replay/replay_options.h"
 
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 
 namespace qv::replay {
 

@@ -14,15 +14,6 @@ MachineTime StopTime(const KeyScript& script, const ReplayOptions& options) {
     return (script.Events.empty() ? 0 : script.Events.back().When) + IdleLimit;
 }
 
-RunEnd EndOfRun(Machine& pc, int exitCode) {
-    // With interrupts held, reading the vectors cannot serve a last tick or
-    // deliver input: the observation leaves the machine as the program did.
-    pc.HoldInterrupts();
-    const bool restored =
-        pc.GetVector(TimerVector) == pc.BiosTimerHandler() && pc.GetVector(KeyboardVector) == pc.BiosKeyboardHandler();
-    return {pc.Now(), exitCode, pc.VideoMode(), pc.TimerDivisor(), restored};
-}
-
 }  // namespace
 
 ReplayResult RunReplay(const KeyScript& script, const ReplayOptions& options, std::ostream* trace) {

@@ -24,8 +24,17 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
                                                        std::ostream& err) {
     CLI::App app{"QUINDRAVOLEX: a two-player arena driving game for one keyboard.", "quindravolex"};
     WindowOptions options;
+    auto* record = app.add_option("--record", options.Record,
+                                  "write the match to FILE as a key script, for quindravolex-replay or --watch")
+                       ->type_name("FILE");
+    app.add_option("--watch", options.Watch, "play the key script FILE in the window; the keyboard only watches")
+        ->type_name("FILE")
+        ->excludes(record);
     app.add_option("--tick-log", options.TickLog,
                    "measuring aid: write when each timer tick was served to FILE")
+        ->type_name("FILE");
+    app.add_option("--trace", options.Trace,
+                   "testing aid: write quindravolex-replay's frame trace of the match to FILE")
         ->type_name("FILE");
     app.set_version_flag("--version", "quindravolex " QV_VERSION);
     app.footer(Keys);

@@ -14,6 +14,8 @@ namespace {
 constexpr MachineTime EventSleepMargin = Milliseconds(1);
 // Input is looked at no more often than this while the program runs.
 constexpr MachineTime PollInterval = Milliseconds(1);
+// Stop signals are looked at at least this often while the program waits.
+constexpr MachineTime LongestSleep = Milliseconds(100);
 // A frame waits for a gap in the machine's timeline long enough to present it
 // in, but never longer than this, so a slow renderer still shows every few frames.
 constexpr MachineTime LongestPresentDelay = Milliseconds(50);
@@ -82,57 +84,76 @@ WindowHost::~WindowHost() {
 }
 
 MachineTime WindowHost::Now() {
-    return Clock.Now();
+    return Pace.Now();
+}
+
+void WindowHost::Watch(std::vector<ScriptEvent> events) {
+    Timeline = KeyTimeline(std::move(events));
+    Watching = true;
 }
 
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Observed = &machine;
-    PresentIfRoom(deadline);
+    PresentIfRoom(Pace.WallAt(Timeline.WaitEnd(deadline)));
+    // The end moves earlier when a key event arrives during the wait.
+    MachineTime end = deadline;
     for (;;) {
-        if (StopSignalExitCode() != 0) break;
-        const MachineTime left = deadline - Now();
+        if (const int code = StopSignalExitCode(); code != 0) {
+            machine.RequestAbnormalEnd(code);
+            return;
+        }
+        end = Timeline.WaitEnd(deadline);
+        const MachineTime wallEnd = Pace.WallAt(end);
+        const MachineTime left = wallEnd - Wall.Now();
         if (left <= 0) break;
         if (left < EventSleepMargin + Milliseconds(1)) {
-            Clock.FinishWait(deadline);
+            Wall.FinishWait(wallEnd);
             break;
         }
-        // Sleep on the event queue; any input wakes the machine at once.
+        // Sleep on the event queue, so that input is stamped when it comes.
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>((left - EventSleepMargin) / Milliseconds(1))) != 0) {
-            HandleEvent(machine, event);
-            break;
+        const MachineTime sleep = std::min(left - EventSleepMargin, LongestSleep);
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(sleep / Milliseconds(1))) != 0) {
+            HandleEvent(event);
+            TakeEvents();
         }
     }
-    TakeEvents(machine);
-    if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
+    Pace.Arrive(end, Wall.Now());
+    Timeline.Deliver(machine, Pace.Now());
 }
 
+// Input that came while the program computes waits in the timeline for the
+// next wait: the machine time it is handed over at stands still meanwhile.
 MachineTime WindowHost::Poll(Machine& machine) {
     Observed = &machine;
-    MachineTime now = Now();
-    if (now - LastPoll >= PollInterval) {
-        TakeEvents(machine);
-        now = Now();  // the events taken are stamped up to here
-    }
+    if (Wall.Now() - LastPoll >= PollInterval) TakeEvents();
     if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
-    return now;
+    return Pace.Now();
 }
 
-void WindowHost::TakeEvents(Machine& machine) {
-    LastPoll = Now();
+void WindowHost::TakeEvents() {
+    LastPoll = Wall.Now();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) HandleEvent(machine, event);
+    while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
-void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
+void WindowHost::Enter(ScriptEvent event) {
+    event.When = Pace.Stamp(Wall.Now());
+    if (Recorder) Recorder->Write(event);
+    Timeline.Add(event);
+}
+
+void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            machine.RequestAbnormalEnd(0);
+            // Closing the window ends a watch as well: the close joins the
+            // timeline like any other event.
+            Enter({0, ScriptEvent::Kind::Close, {}, 0});
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    ReleaseAllKeys(machine);
+                    ReleaseAllKeys();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -148,14 +169,14 @@ void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            HandleKey(machine, event.key);
+            HandleKey(event.key);
             break;
         default:
             break;
     }
 }
 
-void WindowHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& event) {
+void WindowHost::HandleKey(const SDL_KeyboardEvent& event) {
     // The machine's keyboard makes the repeats, as a PC keyboard does.
     if (event.repeat != 0) return;
     const SDL_Scancode scancode = event.keysym.scancode;
@@ -169,46 +190,55 @@ void WindowHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& event) {
         const auto key = PcKeyForScancode(scancode);
         if (!key || Held[index]) return;
         Held[index] = true;
-        machine.KeyDown(*key, Now());
+        KeyChanged(*key, true);
     } else if (Held[index]) {
         Held[index] = false;
-        machine.KeyUp(*PcKeyForScancode(scancode), Now());
+        KeyChanged(*PcKeyForScancode(scancode), false);
     }
 }
 
+void WindowHost::KeyChanged(PcKey key, bool down) {
+    // While a script plays, the player only watches.
+    if (Watching) return;
+    Enter({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0});
+}
+
 // Losing the focus lets go of every key, so no car drives on by itself.
-void WindowHost::ReleaseAllKeys(Machine& machine) {
+void WindowHost::ReleaseAllKeys() {
     for (std::size_t i = 0; i < Held.size(); ++i) {
         if (!Held[i]) continue;
         Held[i] = false;
-        machine.KeyUp(*PcKeyForScancode(static_cast<SDL_Scancode>(i)), Now());
+        KeyChanged(*PcKeyForScancode(static_cast<SDL_Scancode>(i)), false);
     }
 }
 
 void WindowHost::Show(const Machine& machine) {
+    if (OnShow) OnShow(machine, Pace.Now());
     // A frame equal to the last one taken needs no upload.
     if (!Taken.TakeIfChanged(machine)) return;
     ConvertFrame(Taken.Screen, Taken.Dac, Taken.Mode, Frame);
-    if (!FramePending) PendingSince = Now();
+    if (!FramePending) PendingSince = Wall.Now();
     FramePending = true;
 }
 
-// Presents in the machine's idle time only: when the next deadline leaves room
+// Presents in the machine's idle time only: when the wait's end leaves room
 // for a present, so presenting never makes a tick or a retrace late.
-void WindowHost::PresentIfRoom(MachineTime deadline) {
+void WindowHost::PresentIfRoom(MachineTime wallDeadline) {
     if (!FramePending && !RedrawPending) return;
-    const MachineTime start = Now();
+    const MachineTime start = Wall.Now();
     const bool overdue = FramePending && start - PendingSince >= LongestPresentDelay;
-    if (deadline - start < PresentCost + EventSleepMargin && !overdue) return;
+    if (wallDeadline - start < PresentCost + EventSleepMargin && !overdue) return;
     if (FramePending) Screen->Upload(Frame);
     Screen->Present();
     FramePending = false;
     RedrawPending = false;
-    PresentCost = std::max(Now() - start, PresentCost - PresentCost / 8);
+    PresentCost = std::max(Wall.Now() - start, PresentCost - PresentCost / 8);
 }
 
 void WindowHost::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) {
-    if (Ticks && Observed != nullptr) Ticks->PortWritten(port, value, when, Observed->InterruptsServed(TimerVector));
+    if (!Ticks || Observed == nullptr) return;
+    const MachineTime wall = Wall.Now();
+    Ticks->PortWritten(port, value, when, Observed->InterruptsServed(TimerVector), wall, wall - Pace.WallAt(when));
 }
 
 }  // namespace qv

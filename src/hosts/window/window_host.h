@@ -1,20 +1,26 @@
 #pragma once
-// The desktop host: the wall clock, the real keyboard and a window that shows
+// The desktop host: machine time paced on the wall clock, the real keyboard
+// (or a recorded script) as a timeline of key events, and a window that shows
 // video memory through the DAC, as a VGA monitor shows mode 13h.
 
 #include <SDL.h>
 
 #include <bitset>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/host.h"
+#include "hosts/shared/key_timeline.h"
 #include "hosts/shared/last_frame.h"
-#include "platform/machine.h"
-#include "hosts/window/wall_clock.h"
+#include "hosts/shared/paced_clock.h"
 #include "hosts/window/picture.h"
 #include "hosts/window/screen.h"
+#include "hosts/window/script_recorder.h"
 #include "hosts/window/tick_log.h"
+#include "hosts/window/wall_clock.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace qv {
 
@@ -33,20 +39,36 @@ public:
     void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) override;
 
     void LogTicksTo(std::unique_ptr<TickLog> log) { Ticks = std::move(log); }
+    // Every key event from here on is also written to `recorder`.
+    void RecordTo(std::unique_ptr<ScriptRecorder> recorder) { Recorder = std::move(recorder); }
+    // Plays `events` instead of the keyboard, whose keys are then ignored.
+    void Watch(std::vector<ScriptEvent> events);
+    // Testing aid: called whenever a frame becomes visible, with its machine time.
+    std::function<void(const Machine&, MachineTime)> OnShow;
+
+    // A PC key went down or up on one of the player's devices: the one way
+    // live input enters the machine's timeline.
+    void KeyChanged(PcKey key, bool down);
 
 private:
     WindowHost() = default;
-    void TakeEvents(Machine& machine);
-    void HandleEvent(Machine& machine, const SDL_Event& event);
-    void HandleKey(Machine& machine, const SDL_KeyboardEvent& event);
-    void ReleaseAllKeys(Machine& machine);
-    void PresentIfRoom(MachineTime deadline);
+    // Stamps a live event in machine time, records it and queues it.
+    void Enter(ScriptEvent event);
+    void TakeEvents();
+    void HandleEvent(const SDL_Event& event);
+    void HandleKey(const SDL_KeyboardEvent& event);
+    void ReleaseAllKeys();
+    void PresentIfRoom(MachineTime wallDeadline);
 
-    WallClock Clock;
+    WallClock Wall;
+    PacedClock Pace;
+    KeyTimeline Timeline;
+    bool Watching = false;
+    std::unique_ptr<ScriptRecorder> Recorder;
     std::unique_ptr<WindowScreen> Screen;
     std::unique_ptr<TickLog> Ticks;
     const Machine* Observed = nullptr;  // for the tick log's interrupt count
-    MachineTime LastPoll = -Seconds(1);
+    MachineTime LastPoll = -Seconds(1);  // wall time
     std::bitset<SDL_NUM_SCANCODES> Held;
 
     // The last frame taken, and whether the window has yet to show it.
@@ -54,7 +76,7 @@ private:
     FrameColours Frame{};
     bool FramePending = false;
     bool RedrawPending = false;
-    MachineTime PendingSince = 0;
+    MachineTime PendingSince = 0;  // wall time
     // About how long a present takes: the longest of late, fading slowly.
     MachineTime PresentCost = 0;
 };
