@@ -94,12 +94,13 @@ int main(int argc, char** argv) {
     qv::Machine pc(*host, settings);
     qv::Game game(pc);
 
-    // The replay tool's trace: every frame shown in mode 13h, then the end.
+    // The replay tool's trace: every frame shown in mode 13h, then the end;
+    // a line at a time, so a test can steer by it while the match runs.
     std::uint64_t frames = 0;
     if (trace.is_open()) {
         host->OnShow = [&](const qv::Machine& machine, qv::MachineTime when) {
             if (machine.VideoMode() != qv::GraphicsMode) return;
-            trace << qv::replay::FrameLine(game, frames++, when) << '\n';
+            trace << qv::replay::FrameLine(game, frames++, when) << std::endl;
         };
     }
     const int code = qv::RunGame(game);
