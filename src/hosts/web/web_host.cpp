@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "hosts/scripted/key_script.h"
 #include "hosts/shared/dac_colours.h"
 #include "hosts/web/keymap.h"
 
@@ -21,6 +22,9 @@ EM_JS(void, qv_page_stage, (const char* name), {
 });
 EM_JS(void, qv_page_ended, (int code), {
     if (Module.qvEnded) Module.qvEnded(code);
+});
+EM_JS(void, qv_page_recorded, (const char* line), {
+    if (Module.qvRecorded) Module.qvRecorded(UTF8ToString(line));
 });
 // Sleeps until `ms` have passed or a key event wakes it; the browser runs
 // meanwhile.
@@ -70,10 +74,13 @@ bool IsFunctionKey(std::string_view code) {
 }
 
 constexpr std::size_t RgbaSize = VideoMemorySize * 4;
+// A sleep is cut into slices no longer than this, so that the page's clock
+// is read often enough to tell a held-up page from a sleeping one.
+constexpr MachineTime LongestSleep = Milliseconds(100);
 
 }  // namespace
 
-WebHost::WebHost() : Clock(PageNanoseconds()), Rgba(RgbaSize, 0) {
+WebHost::WebHost() : Pace(PageNanoseconds()), Rgba(RgbaSize, 0) {
     // On the window, so the keys work wherever the page's focus is.
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(window, this, EM_TRUE, &OnKey);
@@ -91,65 +98,65 @@ WebHost::~WebHost() {
 }
 
 MachineTime WebHost::Now() {
-    return Clock.At(PageNanoseconds());
+    return Pace.Now();
 }
 
+void WebHost::Record(TimeOfDay start) {
+    Recording = true;
+    qv_page_recorded(StartLine(start).c_str());
+}
+
+void WebHost::Watch(std::vector<ScriptEvent> events) {
+    Timeline = KeyTimeline(std::move(events));
+    Watching = true;
+}
+
+// Machine time moves only here: the page sleeps until the wall moment of the
+// wait's end, which a key event arriving meanwhile brings forward. A hidden
+// tab's slowed timers wake it late, and the lateness is slipped.
 void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
-    // Slices no longer than MaxSleep: a longer step between two readings of
-    // the clock then means the page was held up, and the clock skips it.
-    while (Pending.empty()) {
-        const MachineTime left = deadline - Now();
+    MachineTime end = Timeline.WaitEnd(deadline);
+    for (;;) {
+        end = Timeline.WaitEnd(deadline);
+        const MachineTime left = Pace.WallAt(end) - PageNanoseconds();
         if (left <= 0) break;
-        qv_page_wait(static_cast<double>(std::min(left, PageClock::MaxSleep)) / 1e6);
+        qv_page_wait(static_cast<double>(std::min(left, LongestSleep)) / 1e6);
     }
-    Deliver(machine);
+    Pace.Arrive(end, PageNanoseconds());
+    Timeline.Deliver(machine, Pace.Now());
 }
 
-MachineTime WebHost::Poll(Machine& machine) {
-    Deliver(machine);
-    return Now();
+// Key events arrive only while the program sleeps; they wait in the timeline
+// for the machine time they were stamped with.
+MachineTime WebHost::Poll(Machine&) {
+    return Pace.Now();
 }
 
-// Key events wait here until the program next talks to the machine: they
-// arrive only while it sleeps, and the machine takes input on its own thread.
-// Each keeps the time the page saw it, so a short tap stays as long as it
-// was, however late the program wakes.
-void WebHost::Deliver(Machine& machine) {
-    for (const PageEvent& event : Pending) {
-        switch (event.Type) {
-            case PageEvent::Kind::KeyDown:
-                // A key already down sends no second make code: repeats are
-                // the machine's keyboard's job.
-                if (Held.insert({event.Key.Code, event.Key.Extended}).second || event.Key.Pause)
-                    machine.KeyDown(event.Key, event.When);
-                break;
-            case PageEvent::Kind::KeyUp:
-                if (Held.erase({event.Key.Code, event.Key.Extended}) != 0) machine.KeyUp(event.Key, event.When);
-                break;
-            case PageEvent::Kind::ReleaseAll:
-                // No car drives on by itself while the page is elsewhere.
-                for (const auto& [code, extended] : Held) machine.KeyUp(PcKey{code, extended, false}, event.When);
-                Held.clear();
-                break;
-        }
-    }
-    Pending.clear();
+void WebHost::KeyChanged(PcKey key, bool down) {
+    if (Watching) return;
+    ScriptEvent event{Pace.Stamp(PageNanoseconds()), down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0};
+    if (Recording) qv_page_recorded(EventLine(event).c_str());
+    Timeline.Add(event);
+    qv_page_wake();
 }
 
 bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld) {
     const auto key = PcKeyForCode(code);
     if (!key) return false;
+    // A key already down sends no second make code: repeats are the
+    // machine's keyboard's job.
     if (!repeat) {
-        Pending.push_back({down ? PageEvent::Kind::KeyDown : PageEvent::Kind::KeyUp, *key, Now()});
-        qv_page_wake();
+        if (down && (Held.insert({key->Code, key->Extended}).second || key->Pause)) KeyChanged(*key, true);
+        if (!down && Held.erase({key->Code, key->Extended}) != 0) KeyChanged(*key, false);
     }
     // The browser keeps its shortcuts; every other key is the game's.
     return !commandHeld && !IsFunctionKey(code);
 }
 
+// No car drives on by itself while the page is elsewhere.
 void WebHost::PageFocusLost() {
-    Pending.push_back({PageEvent::Kind::ReleaseAll, {}, Now()});
-    qv_page_wake();
+    for (const auto& [code, extended] : Held) KeyChanged(PcKey{code, extended, false}, false);
+    Held.clear();
 }
 
 void WebHost::Show(const Machine& machine) {
@@ -169,7 +176,7 @@ void WebHost::Show(const Machine& machine) {
             std::memcpy(&Rgba[p * 4], mode == GraphicsMode ? colours[screen[p]].data() : Black.data(), 4);
         qv_page_present(Rgba.data(), static_cast<int>(Rgba.size()));
     }
-    if (OnShow) OnShow();
+    if (OnShow) OnShow(machine, Pace.Now());
 }
 
 void WebHost::Announce(const char* stage) {

@@ -1,21 +1,24 @@
 #pragma once
-// The browser host: the page's clock, the keyboard as PC scan codes and a
-// canvas that shows video memory through the DAC, as a VGA monitor shows
-// mode 13h. The program runs on the page's only thread; each wait hands the
-// thread back to the browser (the build's Asyncify rewrites the program so
-// that it can pause there), which then paints and delivers key events.
+// The browser host: machine time paced on the page's clock, the keyboard (or
+// a recorded script) as a timeline of PC key events, and a canvas that shows
+// video memory through the DAC, as a VGA monitor shows mode 13h. The program
+// runs on the page's only thread; each wait hands the thread back to the
+// browser (the build's Asyncify rewrites the program so that it can pause
+// there), which then paints and delivers key events.
 
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/host.h"
+#include "hosts/shared/key_timeline.h"
 #include "hosts/shared/last_frame.h"
+#include "hosts/shared/paced_clock.h"
+#include "platform/host.h"
 #include "platform/machine.h"
-#include "hosts/web/page_clock.h"
 
 namespace qv {
 
@@ -42,21 +45,23 @@ public:
     // Tells the page that the program ended with `exitCode`.
     void Ended(int exitCode);
 
-    // Called whenever a frame became visible.
-    std::function<void()> OnShow;
+    // The match is handed to the page as a key script, line by line, starting
+    // with `start`.
+    void Record(TimeOfDay start);
+    // Plays `events` instead of the keyboard, whose keys are then ignored.
+    void Watch(std::vector<ScriptEvent> events);
+
+    // Called whenever a frame became visible, with its machine time.
+    std::function<void(const Machine&, MachineTime)> OnShow;
 
 private:
-    struct PageEvent {
-        enum class Kind { KeyDown, KeyUp, ReleaseAll };
-        Kind Type;
-        PcKey Key;
-        MachineTime When;  // when the page saw it
-    };
+    // A PC key went down or up: the one way live input enters the timeline.
+    void KeyChanged(PcKey key, bool down);
 
-    void Deliver(Machine& machine);
-
-    PageClock Clock;
-    std::vector<PageEvent> Pending;
+    PacedClock Pace;
+    KeyTimeline Timeline;
+    bool Watching = false;
+    bool Recording = false;
     std::set<std::pair<std::uint8_t, bool>> Held;  // code, extended
     std::vector<std::uint8_t> Rgba;                // 320 x 200, 4 bytes a pixel
     LastFrame Shown;
