@@ -123,20 +123,21 @@
     });
   }
 
-  function start(script) {
-    if (typeof script === 'string') {
-      window.Module.qvWatchScript = script;
-      document.body.dataset.watching = 'true';
-    }
-    const game = document.createElement('script');
-    game.src = 'quindravolex.js';
-    document.body.appendChild(game);
-  }
+  // The program starts once the script to watch, if any, is at hand.
+  window.Module.preRun = [function () {
+    window.Module.addRunDependency('watch-script');
+    watchScript().then(function (script) {
+      if (typeof script === 'string') {
+        window.Module.qvWatchScript = script;
+        document.body.dataset.watching = 'true';
+      }
+      window.Module.removeRunDependency('watch-script');
+    }, function (error) {
+      document.body.dataset.stage = 'refused';
+      status.textContent = 'The recorded match cannot be played: ' + error.message;
+    });
+  }];
 
   fit();
   focusGame();
-  watchScript().then(start, function (error) {
-    document.body.dataset.stage = 'refused';
-    status.textContent = 'The recorded match cannot be played: ' + error.message;
-  });
 })();

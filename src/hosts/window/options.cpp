@@ -15,7 +15,7 @@ constexpr const char* Keys = R"(Keys (by their place on the keyboard, whatever i
   Alt+Enter          switches between the window and full screen
 
 Exit status: 0 after a normal end or a closed window, 1 without a display,
-2 for a bad command line, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM,
+2 for a bad command line or file, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM,
 203 when the game's memory cannot be had. See quindravolex(6).)";
 
 }  // namespace

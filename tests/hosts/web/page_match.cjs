@@ -5,7 +5,8 @@
 //      traces are byte-identical;
 //   2. the recording watched on the page gives the same trace and ends by itself;
 //   3. a scenario script shipped with the page, watched by its address,
-//      gives the replay tool's trace of it.
+//      gives the replay tool's trace of it;
+//   4. a script with a mistake is refused.
 // Usage: node page_match.cjs SITE_DIR NODE_REPLAY_TOOL OUT_DIR  (playwright-core on NODE_PATH)
 'use strict';
 
@@ -70,6 +71,8 @@ const players = [['ArrowRight', 'ArrowLeft', 'ArrowUp', 'ArrowDown'], ['KeyS', '
 
 function steer(car, target, keys, backing) {
   const [clockwise, anticlockwise, forward, backward] = keys;
+  // A car about to run out of energy stands, so the match goes on.
+  if (car.energy < 40) return [];
   if (backing) return [backward, clockwise];
   const want = ((Math.round(Math.atan2(target[0] - car.x, -(target[1] - car.y)) / (2 * Math.PI / 24)) % 24) + 24) % 24;
   const turn = (((want - car.heading) % 24) + 24) % 24;
@@ -200,6 +203,13 @@ async function main() {
     const scenario = traceText(await page.evaluate(() => window.qvTraceLines));
     const expected = replayTrace(path.join(siteDir, 'scenarios', 'pickups.qvs'), 'pickups');
     check('as the replay tool plays it', scenario === expected, `first difference: ${firstDifference(expected || '', scenario)}`);
+
+    // 4. A script with a mistake is refused, saying where.
+    await page.evaluate(() => sessionStorage.setItem('quindravolex-watch', '100 down space\n50 up space\n'));
+    await page.goto('about:blank');
+    await page.goto(`${url}#watch`);
+    check('a script with a mistake is refused', await stage(page, 'refused'),
+      await page.evaluate(() => document.getElementById('status').textContent));
 
     check('no errors on the page', errors.length === 0, errors.join('; ') || undefined);
   } finally {

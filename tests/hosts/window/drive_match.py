@@ -2,7 +2,7 @@
 """Plays a match in the window with xdotool for both players, steering by the
 window's live frame trace: car 1 heads for the bonus item, car 2 for car 1
 until they meet and then for the item, so that the match has turns, contact
-and pickups. A car that has not moved
+and pickups; a car low on energy stands. A car that has not moved
 for a while, or lost energy, backs off and turns. Ends once `seconds` of play have passed and
 both a contact and a pickup were seen (or after `limit` seconds, or when the
 match ended), keys up.
@@ -20,6 +20,7 @@ trace_path, seconds, limit = sys.argv[1], float(sys.argv[2]), float(sys.argv[3])
 
 # Keys of each player: clockwise, anticlockwise, forward, backward.
 PLAYERS = [("Right", "Left", "Up", "Down"), ("s", "a", "h", "j")]
+LOW_ENERGY = 40
 held = set()
 
 
@@ -42,6 +43,9 @@ def last_frame():
 
 def steer(car, target, keys, backing):
     clockwise, anticlockwise, forward, backward = keys
+    # A car about to run out of energy stands, so the match goes on.
+    if car["energy"] < LOW_ENERGY:
+        return set()
     if backing:
         return {backward, clockwise}
     want = round(math.atan2(target[0] - car["x"], -(target[1] - car["y"])) / (2 * math.pi / 24)) % 24

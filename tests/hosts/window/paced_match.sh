@@ -9,7 +9,8 @@
 #   3. a game stopped for 3 s with a drive key held slips the stop: at most
 #      2 ticks between two frames after it, the car moves no further than
 #      its ticks allow, and the recording still replays as it was played;
-#   4. a recording that cannot be written is refused before a window opens.
+#   4. a recording that cannot be written, or a script to watch with a
+#      mistake, is refused before a window opens.
 # Usage: paced_match.sh GAME REPLAY_TOOL
 set -euo pipefail
 game=$1
@@ -177,10 +178,18 @@ cmp <(grep '^{"ms"' "$work/slip.jsonl") <(grep '^{"ms"' "$work/slip-replay.jsonl
     fail "the stopped match's recording replays otherwise"
 echo "ok: the stopped match's recording replays as it was played"
 
-# 4. A recording that cannot be written.
+# 4. A recording that cannot be written, a script with a mistake.
 status=0
 "$game" --record "$work/no/such/dir/match.qvs" >"$work/out" 2>"$work/err" || status=$?
 ((status == 2)) || fail "an unwritable recording: exit code $status, expected 2"
 [[ $(wc -l <"$work/err") -eq 1 ]] || fail "an unwritable recording: not one line: $(cat "$work/err")"
 ! find_window || fail "an unwritable recording opened a window"
 echo "ok: an unwritable recording is refused: $(cat "$work/err")"
+printf '100 down space\n50 up space\n' >"$work/bad.qvs"
+status=0
+"$game" --watch "$work/bad.qvs" >"$work/out" 2>"$work/err" || status=$?
+((status == 2)) || fail "a script with a mistake: exit code $status, expected 2"
+grep -q "bad.qvs:2: " "$work/err" && [[ $(wc -l <"$work/err") -eq 1 ]] ||
+    fail "a script with a mistake: $(cat "$work/err")"
+! find_window || fail "a script with a mistake opened a window"
+echo "ok: a script with a mistake is refused: $(cat "$work/err")"
