@@ -1,6 +1,7 @@
 // Matches on the page's paced clock, in headless Chromium:
 //   1. a match played with key presses for both players (steered by the
-//      page's frame trace: car 1 to the item, car 2 at car 1 until they meet),
+//      page's frame trace as tests/hosts/window/drive_match.py steers the
+//      window's: car 1 to the item, car 2 at car 1 until they meet),
 //      replayed from the page's recording by the Node.js replay tool: the
 //      traces are byte-identical;
 //   2. the recording watched on the page gives the same trace and ends by itself;
@@ -91,6 +92,8 @@ async function drive(page, seconds, limit) {
   let pickups = 0;
   const still = [0, 0];
   const backing = [0, 0];
+  const detour = [null, null];
+  const detourLeft = [0, 0];
   for (;;) {
     const elapsed = (Date.now() - start) / 1000;
     if (elapsed > limit || (elapsed > seconds && contacts && pickups)) break;
@@ -113,15 +116,19 @@ async function drive(page, seconds, limit) {
         else if (still[i] > 12 || hit) {
           backing[i] = 8;
           still[i] = 0;
-        }
+          // Then round the barrier by a point picked at random.
+          detour[i] = [20 + Math.floor(Math.random() * 280), 10 + Math.floor(Math.random() * 150)];
+          detourLeft[i] = 40;
+        } else if (detourLeft[i]) detourLeft[i] -= 1;
       }
     }
     last = frame;
     const bonus = [frame.bonus.x, frame.bonus.y];
     // Car 2 loses energy at contact: it chases car 1 only until they meet.
-    const chase = contacts === 0 ? [cars[0].x, cars[0].y] : bonus;
-    const wanted = new Set([...steer(cars[0], bonus, players[0], backing[0]),
-      ...steer(cars[1], chase, players[1], backing[1])]);
+    const targets = [bonus, contacts === 0 ? [cars[0].x, cars[0].y] : bonus];
+    const wanted = new Set();
+    for (let i = 0; i < 2; i += 1)
+      for (const key of steer(cars[i], detourLeft[i] ? detour[i] : targets[i], players[i], backing[i])) wanted.add(key);
     for (const key of [...held]) if (!wanted.has(key)) { await page.keyboard.up(key); held.delete(key); }
     for (const key of wanted) if (!held.has(key)) { await page.keyboard.down(key); held.add(key); }
     await page.waitForTimeout(40);

@@ -3,7 +3,8 @@
 window's live frame trace: car 1 heads for the bonus item, car 2 for car 1
 until they meet and then for the item, so that the match has turns, contact
 and pickups; a car low on energy stands. A car that has not moved
-for a while, or lost energy, backs off and turns. Ends once `seconds` of play have passed and
+for a while, or lost energy, backs off and turns, then heads for a point
+picked at random for a while. Ends once `seconds` of play have passed and
 both a contact and a pickup were seen (or after `limit` seconds, or when the
 match ended), keys up.
 
@@ -12,6 +13,7 @@ Prints what the match had; exit status 1 when contact or a pickup is missing.
 """
 import json
 import math
+import random
 import subprocess
 import sys
 import time
@@ -63,6 +65,9 @@ contacts = pickups = turns = 0
 last = None
 still = [0, 0]
 backing = [0, 0]
+detour = [None, None]
+detour_left = [0, 0]
+random.seed(18)
 try:
     while True:
         elapsed = time.monotonic() - start
@@ -88,11 +93,18 @@ try:
                 elif still[i] > 12 or hit:
                     backing[i] = 8
                     still[i] = 0
+                    # Then round the barrier by a point picked at random.
+                    detour[i] = (random.randint(20, 300), random.randint(10, 160))
+                    detour_left[i] = 40
+                elif detour_left[i]:
+                    detour_left[i] -= 1
         last = frame
         bonus = (frame["bonus"]["x"], frame["bonus"]["y"])
         # Car 2 loses energy at contact: it chases car 1 only until they meet.
-        chase = (cars[0]["x"], cars[0]["y"]) if contacts == 0 else bonus
-        wanted = steer(cars[0], bonus, PLAYERS[0], backing[0]) | steer(cars[1], chase, PLAYERS[1], backing[1])
+        targets = [bonus, (cars[0]["x"], cars[0]["y"]) if contacts == 0 else bonus]
+        wanted = set()
+        for i in range(2):
+            wanted |= steer(cars[i], detour[i] if detour_left[i] else targets[i], PLAYERS[i], backing[i])
         set_keys(wanted)
         time.sleep(0.04)
 finally:

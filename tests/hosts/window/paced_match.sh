@@ -159,14 +159,15 @@ wait_for 10 on_screen "$work/slip.jsonl" title || fail "the title is not shown"
 press space
 wait_for 10 on_screen "$work/slip.jsonl" play || fail "Space did not lead to the arena"
 sleep 0.5
-xdotool keydown Down
-sleep 0.3
+# Forward and turning, briefly enough that the car meets no barrier.
+xdotool keydown Up Left
+sleep 0.15
 before=$(last_frame "$work/slip.jsonl" | sed 's/.*"frame":\([0-9]*\),.*/\1/')
 kill -STOP "$game_pid"
 sleep 3
 kill -CONT "$game_pid"
-sleep 0.3
-xdotool keyup Down
+sleep 0.15
+xdotool keyup Up Left
 sleep 0.3
 kill -TERM "$game_pid"
 expect_exit 143 "SIGTERM after the stop"

@@ -9,7 +9,8 @@
                                          "SCREEN FROM_MS TO_MS"
   trace_checks.py slip TRACE FRAME       checks the frames after FRAME: at most
                                          2 ticks from one frame to the next, and
-                                         car 1 no further than 3 pixels a tick
+                                         car 1 moving, but no further than 3
+                                         pixels and 1 heading a tick it was given
 """
 import json
 import sys
@@ -64,21 +65,27 @@ def slip(path, after):
     shown = [f for f in frames(path) if f["frame"] >= after and f["screen"] == "play"]
     worst = 0
     for a, b in zip(shown, shown[1:]):
-        ticks = b["ticks"] - a["ticks"]
-        worst = max(worst, ticks)
-        dx = abs(b["cars"][0]["x"] - a["cars"][0]["x"])
-        dy = abs(b["cars"][0]["y"] - a["cars"][0]["y"])
-        if max(dx, dy) > 3 * ticks:
-            print(f"car 1 moved {dx},{dy} pixels in {ticks} ticks from frame {a['frame']}")
+        worst = max(worst, b["ticks"] - a["ticks"])
+        # A tick sets a step of at most 3 pixels a way, the next frame makes it.
+        ticks = b["ticks"] - shown[0]["ticks"]
+        dx = abs(b["cars"][0]["x"] - shown[0]["cars"][0]["x"])
+        dy = abs(b["cars"][0]["y"] - shown[0]["cars"][0]["y"])
+        turned = abs(b["cars"][0]["heading"] - shown[0]["cars"][0]["heading"])
+        turned = min(turned, 24 - turned)
+        if max(dx, dy) > 3 * (ticks + 1) or turned > ticks + 1:
+            print(f"car 1 moved {dx},{dy} pixels and turned {turned} steps in {ticks} ticks by frame {b['frame']}")
             return 1
     if len(shown) < 2:
         print("no frames after the stop")
         return 1
     a, b = shown[0], shown[-1]
-    print(f"at most {worst} ticks between two frames over {len(shown)} frames; car 1 moved from "
-          f"{a['cars'][0]['x']},{a['cars'][0]['y']} to {b['cars'][0]['x']},{b['cars'][0]['y']} in "
-          f"{b['ticks'] - a['ticks']} ticks")
-    return 0 if 0 < worst <= 2 else 1
+    print(f"at most {worst} ticks between two frames over {len(shown)} frames; car 1 went from "
+          f"{a['cars'][0]['x']},{a['cars'][0]['y']} heading {a['cars'][0]['heading']} to "
+          f"{b['cars'][0]['x']},{b['cars'][0]['y']} heading {b['cars'][0]['heading']} in {b['ticks'] - a['ticks']} ticks")
+    # The drive key was held across the stop: the car must have moved.
+    moved = (a["cars"][0]["x"], a["cars"][0]["y"], a["cars"][0]["heading"]) != (
+        b["cars"][0]["x"], b["cars"][0]["y"], b["cars"][0]["heading"])
+    return 0 if 0 < worst <= 2 and moved else 1
 
 
 command = sys.argv[1]
