@@ -1,17 +1,43 @@
 // QUINDRAVOLEX in a desktop window.
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <variant>
 
 #include "flow/program.h"
+#include "hosts/scripted/key_script.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/window/options.h"
 #include "hosts/window/stop_signals.h"
 #include "hosts/window/window_host.h"
+#include "tools/replay/trace_writer.h"
+
+namespace {
+
+// The script to watch, or nothing after saying in one line why not.
+std::optional<qv::KeyScript> ReadWatchScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad()) {
+        std::fprintf(stderr, "quindravolex: cannot read the script %s\n", path.c_str());
+        return std::nullopt;
+    }
+    auto parsed = qv::ParseKeyScript(text.str());
+    if (const auto* error = std::get_if<qv::ScriptError>(&parsed)) {
+        std::fprintf(stderr, "quindravolex: %s:%zu: %s\n", path.c_str(), error->Line, error->Message.c_str());
+        return std::nullopt;
+    }
+    return std::get<qv::KeyScript>(std::move(parsed));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else, so a stop at any moment ends through the restore.
@@ -20,7 +46,25 @@ int main(int argc, char** argv) {
     if (const auto* end = std::get_if<qv::EndAtOnce>(&read)) return end->ExitCode;
     const qv::WindowOptions& options = std::get<qv::WindowOptions>(read);
 
-    // A file that cannot be written is refused before a window opens.
+    // A file that cannot be read or written is refused before a window opens.
+    qv::MachineSettings settings;
+    settings.StartTime = qv::LocalTimeOfDay();
+    std::optional<qv::KeyScript> watched;
+    if (!options.Watch.empty()) {
+        watched = ReadWatchScript(options.Watch);
+        if (!watched) return qv::ExitBadCommandLine;
+        // As the replay tool starts a script without a start line.
+        settings.StartTime = watched->Start.value_or(qv::TimeOfDay{});
+    }
+    std::unique_ptr<qv::ScriptRecorder> recorder;
+    if (!options.Record.empty()) {
+        recorder = qv::ScriptRecorder::Open(options.Record.c_str());
+        if (!recorder) {
+            std::fprintf(stderr, "quindravolex: cannot write the recording %s\n", options.Record.c_str());
+            return qv::ExitBadCommandLine;
+        }
+        recorder->Start(settings.StartTime);
+    }
     std::unique_ptr<qv::TickLog> ticks;
     if (!options.TickLog.empty()) {
         ticks = qv::TickLog::Open(options.TickLog.c_str());
@@ -29,6 +73,15 @@ int main(int argc, char** argv) {
             return qv::ExitBadCommandLine;
         }
     }
+    std::ofstream trace;
+    if (!options.Trace.empty()) {
+        trace.open(options.Trace, std::ios::binary | std::ios::trunc);
+        if (!trace) {
+            std::fprintf(stderr, "quindravolex: cannot write the trace %s\n", options.Trace.c_str());
+            return qv::ExitBadCommandLine;
+        }
+    }
+
     std::string error;
     auto host = qv::WindowHost::Open(error);
     if (!host) {
@@ -37,9 +90,24 @@ int main(int argc, char** argv) {
     }
     host->LogTicksTo(std::move(ticks));
     if (options.SwapPads) host->SwapPads();
-    qv::MachineSettings settings;
-    settings.StartTime = qv::LocalTimeOfDay();
+    host->RecordTo(std::move(recorder));
+    if (watched) host->Watch(std::move(watched->Events));
     qv::Machine pc(*host, settings);
     qv::Game game(pc);
-    return qv::RunGame(game);
+
+    // The replay tool's trace: every frame shown in mode 13h, then the end;
+    // a line at a time, so a test can steer by it while the match runs.
+    std::uint64_t frames = 0;
+    if (trace.is_open()) {
+        host->OnShow = [&](const qv::Machine& machine, qv::MachineTime when) {
+            if (machine.VideoMode() != qv::GraphicsMode) return;
+            trace << qv::replay::FrameLine(game, frames++, when) << std::endl;
+        };
+    }
+    const int code = qv::RunGame(game);
+    if (trace.is_open()) {
+        host->OnShow = nullptr;
+        trace << qv::replay::EndLine(qv::replay::EndOfRun(pc, code)) << '\n';
+    }
+    return code;
 }

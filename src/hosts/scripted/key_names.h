@@ -1,8 +1,10 @@
 #pragma once
 // Keys by name, as key scripts write them: esc, space, enter, the arrows
-// (grey keys, sent with E0h), a letter or digit, or 0xNN for a raw make code.
+// (grey keys, sent with E0h), a letter or digit, 0xNN for any other make
+// code, 0xE0NN for any other grey key and pause for Pause.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/machine_types.h"
@@ -10,6 +12,8 @@
 namespace qv {
 
 std::optional<PcKey> PcKeyByName(std::string_view name);
+// The name PcKeyByName reads back as `key`: letters in lower case.
+std::string PcKeyName(PcKey key);
 
 namespace Keys {
 inline constexpr PcKey Esc{0x01};
