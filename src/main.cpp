@@ -1,9 +1,12 @@
 // QUINDRAVOLEX in a desktop window.
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <span>
+#include <sstream>
 #include <string>
 #include <variant>
 
@@ -12,17 +15,35 @@
 #include "flow/match_digests.h"
 #include "flow/program.h"
 #include "hosts/net/lockstep_clock.h"
+#include "hosts/scripted/key_script.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/window/options.h"
 #include "hosts/window/stop_signals.h"
 #include "hosts/window/window_host.h"
+#include "tools/replay/trace_writer.h"
 
 namespace {
 
-// One side of an online match in the window: the handshake (the window kept
-// alive meanwhile), then the game on the match's clock. Every end says why
-// in one line; a disagreement leaves the match's keys in a file to replay.
-int PlayOnline(qv::WindowHost& host, const qv::WindowOptions& options) {
+// The script to watch, or nothing after saying in one line why not.
+std::optional<qv::KeyScript> ReadWatchScript(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad()) {
+        std::fprintf(stderr, "quindravolex: cannot read the script %s\n", path.c_str());
+        return std::nullopt;
+    }
+    auto parsed = qv::ParseKeyScript(text.str());
+    if (const auto* error = std::get_if<qv::ScriptError>(&parsed)) {
+        std::fprintf(stderr, "quindravolex: %s:%zu: %s\n", path.c_str(), error->Line, error->Message.c_str());
+        return std::nullopt;
+    }
+    return std::get<qv::KeyScript>(std::move(parsed));
+}
+
+// The online match's handshake, the window kept alive meanwhile: the
+// session, or nothing after saying in one line why not.
+std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::WindowOptions& options, int& exitCode) {
     using namespace qv;
     const net::StopCheck stop = [&] { return host.KeepAlive(); };
     net::NoMatch failure;
@@ -34,20 +55,17 @@ int PlayOnline(qv::WindowHost& host, const qv::WindowOptions& options) {
         host.SetTitle("QUINDRAVOLEX - joining " + options.Join->Host);
         session = net::Session::Join(options.Join->Host, options.Join->Port, ProgramFingerprint(), stop, failure);
     }
-    if (!session) {
-        if (!failure.Line.empty()) std::fprintf(stderr, "%s\n", failure.Line.c_str());
-        return failure.ExitCode;
-    }
-    net::LockstepClock clock(*session, true);
-    host.PlayOnline(clock, options.HostPort ? "player 1 (red)" : "player 2 (green)");
-    MachineSettings settings;
-    settings.StartTime = session->StartTime();
-    Machine pc(host, settings);
-    Game game(pc);
-    clock.Digest = [&] { return StateDigest(game); };
-    const int code = RunGame(game);
-    if (!session->EndLine().empty()) std::fprintf(stderr, "%s\n", session->EndLine().c_str());
-    if (session->Disagreed()) {
+    if (!session && !failure.Line.empty()) std::fprintf(stderr, "%s\n", failure.Line.c_str());
+    exitCode = failure.ExitCode;
+    return session;
+}
+
+// How an online match ended, said in one line; a disagreement leaves the
+// match's keys in a file to replay. A match played to its end gives the
+// other side its last word, a closed window or a signal a farewell.
+void EndOnline(qv::net::Session& session, const qv::net::LockstepClock& clock, const qv::Game& game) {
+    if (!session.EndLine().empty()) std::fprintf(stderr, "%s\n", session.EndLine().c_str());
+    if (session.Disagreed()) {
         const std::string path = "quindravolex-match-" + std::to_string(getpid()) + ".qvs";
         if (std::FILE* file = std::fopen(path.c_str(), "w")) {
             std::fputs(clock.MatchScript().c_str(), file);
@@ -55,13 +73,10 @@ int PlayOnline(qv::WindowHost& host, const qv::WindowOptions& options) {
             std::fprintf(stderr, "quindravolex: the match's keys are in %s\n", path.c_str());
         }
     }
-    // A match played to its end has a last word for the peer; a closed
-    // window or a signal a farewell.
-    if (game.Progress == Stage::Ended)
-        session->Finish(clock.Now());
+    if (game.Progress == qv::Stage::Ended)
+        session.Finish(clock.Now());
     else
-        session->Leave();
-    return code;
+        session.Leave();
 }
 
 }  // namespace
@@ -73,7 +88,24 @@ int main(int argc, char** argv) {
     if (const auto* end = std::get_if<qv::EndAtOnce>(&read)) return end->ExitCode;
     const qv::WindowOptions& options = std::get<qv::WindowOptions>(read);
 
-    // A file that cannot be written is refused before a window opens.
+    // A file that cannot be read or written is refused before a window opens.
+    qv::MachineSettings settings;
+    settings.StartTime = qv::LocalTimeOfDay();
+    std::optional<qv::KeyScript> watched;
+    if (!options.Watch.empty()) {
+        watched = ReadWatchScript(options.Watch);
+        if (!watched) return qv::ExitBadCommandLine;
+        // As the replay tool starts a script without a start line.
+        settings.StartTime = watched->Start.value_or(qv::TimeOfDay{});
+    }
+    std::unique_ptr<qv::ScriptRecorder> recorder;
+    if (!options.Record.empty()) {
+        recorder = qv::ScriptRecorder::Open(options.Record.c_str());
+        if (!recorder) {
+            std::fprintf(stderr, "quindravolex: cannot write the recording %s\n", options.Record.c_str());
+            return qv::ExitBadCommandLine;
+        }
+    }
     std::unique_ptr<qv::TickLog> ticks;
     if (!options.TickLog.empty()) {
         ticks = qv::TickLog::Open(options.TickLog.c_str());
@@ -82,6 +114,15 @@ int main(int argc, char** argv) {
             return qv::ExitBadCommandLine;
         }
     }
+    std::ofstream trace;
+    if (!options.Trace.empty()) {
+        trace.open(options.Trace, std::ios::binary | std::ios::trunc);
+        if (!trace) {
+            std::fprintf(stderr, "quindravolex: cannot write the trace %s\n", options.Trace.c_str());
+            return qv::ExitBadCommandLine;
+        }
+    }
+
     std::string error;
     auto host = qv::WindowHost::Open(error);
     if (!host) {
@@ -90,10 +131,39 @@ int main(int argc, char** argv) {
     }
     host->LogTicksTo(std::move(ticks));
     if (options.SwapPads) host->SwapPads();
-    if (options.HostPort || options.Join) return PlayOnline(*host, options);
-    qv::MachineSettings settings;
-    settings.StartTime = qv::LocalTimeOfDay();
+
+    // Online, the host's time of day starts both machines.
+    std::unique_ptr<qv::net::Session> session;
+    std::optional<qv::net::LockstepClock> clock;
+    if (options.HostPort || options.Join) {
+        int failed = 0;
+        session = Handshake(*host, options, failed);
+        if (!session) return failed;
+        settings.StartTime = session->StartTime();
+        clock.emplace(*session, true, [&host] { return host->WallNow(); });
+        host->PlayOnline(*clock, options.HostPort ? "player 1 (red)" : "player 2 (green)");
+    }
+    if (recorder) recorder->Start(settings.StartTime);
+    host->RecordTo(std::move(recorder));
+    if (watched) host->Watch(std::move(watched->Events));
     qv::Machine pc(*host, settings);
     qv::Game game(pc);
-    return qv::RunGame(game);
+    if (clock) clock->Digest = [&] { return qv::StateDigest(game); };
+
+    // The replay tool's trace: every frame shown in mode 13h, then the end;
+    // a line at a time, so a test can steer by it while the match runs.
+    std::uint64_t frames = 0;
+    if (trace.is_open()) {
+        host->OnShow = [&](const qv::Machine& machine, qv::MachineTime when) {
+            if (machine.VideoMode() != qv::GraphicsMode) return;
+            trace << qv::replay::FrameLine(game, frames++, when) << std::endl;
+        };
+    }
+    const int code = qv::RunGame(game);
+    if (trace.is_open()) {
+        host->OnShow = nullptr;
+        trace << qv::replay::EndLine(qv::replay::EndOfRun(pc, code)) << '\n';
+    }
+    if (session) EndOnline(*session, *clock, game);
+    return code;
 }

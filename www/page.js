@@ -1,5 +1,11 @@
 // The page around the game: the screen's size, full screen, the keyboard's
-// focus and the end of the program. The web host calls the qv* functions.
+// focus, the end of the program, the match as a key script to save, and a
+// script to watch instead of playing. The web host calls the qv* functions.
+//
+// index.html#watch=NAME watches the scenario script scenarios/NAME.qvs;
+// a file picked under "Watch a recorded match" is watched after a reload.
+// With ?trace the page keeps the replay tool's frame trace in
+// window.qvTraceLines (a testing aid); window.qvRecording() gives the match.
 'use strict';
 
 (function () {
@@ -67,6 +73,8 @@
     focusGame();
   });
   document.getElementById('again').addEventListener('click', function () {
+    // Another game is played, not watched again.
+    window.location.hash = '';
     window.location.reload();
   });
 
@@ -111,6 +119,22 @@
     window.requestAnimationFrame(readPads);
   }
 
+  const watchKey = 'quindravolex-watch';
+  document.getElementById('watch-file').addEventListener('change', function (event) {
+    const file = event.target.files[0];
+    if (!file) return;
+    file.text().then(function (text) {
+      sessionStorage.setItem(watchKey, text);
+      window.location.hash = 'watch';
+      window.location.reload();
+    });
+  });
+
+  let recording = '';
+  window.qvRecording = function () { return recording; };
+  const traceLines = [];
+  if (new URLSearchParams(window.location.search).has('trace')) window.qvTraceLines = traceLines;
+
   window.Module = {
     canvas: canvas,
     qvPresent: function (pixels) {
@@ -119,8 +143,9 @@
     },
     qvStage: function (name) {
       document.body.dataset.stage = name;
-      if (name === 'title') status.textContent = 'Press Space to start.';
-      if (name === 'playing') status.textContent = '';
+      if (document.body.dataset.watching) status.textContent = 'Watching a recorded match.';
+      else if (name === 'title') status.textContent = 'Press Space to start.';
+      else if (name === 'playing') status.textContent = '';
     },
     qvPads: function (car1, car2) {
       const pads = navigator.getGamepads ? navigator.getGamepads() : [];
@@ -138,8 +163,19 @@
     qvEnded: function (code) {
       endedText.textContent = code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + code + ').';
       ended.hidden = false;
+      if (recording) {
+        const save = document.getElementById('save');
+        save.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
+        save.hidden = false;
+      }
       status.textContent = '';
       document.getElementById('again').focus();
+    },
+    qvRecorded: function (line) { recording += line; },
+    qvTrace: window.qvTraceLines ? function (line) { traceLines.push(line); } : undefined,
+    qvRefused: function (why) {
+      document.body.dataset.stage = 'refused';
+      status.textContent = 'The recorded match cannot be played: ' + why;
     },
     print: function (text) { console.log(text); },
     printErr: function (text) { console.error(text); },
@@ -148,6 +184,33 @@
       status.textContent = 'The game stopped: ' + what;
     },
   };
+
+  // The script to watch, if the address names one, or nothing.
+  function watchScript() {
+    const hash = window.location.hash;
+    if (hash === '#watch') return Promise.resolve(sessionStorage.getItem(watchKey));
+    const named = /^#watch=([A-Za-z0-9_-]+)$/.exec(hash);
+    if (!named) return Promise.resolve(null);
+    return fetch('scenarios/' + named[1] + '.qvs').then(function (response) {
+      if (!response.ok) throw new Error('no scenario ' + named[1]);
+      return response.text();
+    });
+  }
+
+  // The program starts once the script to watch, if any, is at hand.
+  window.Module.preRun = [function () {
+    window.Module.addRunDependency('watch-script');
+    watchScript().then(function (script) {
+      if (typeof script === 'string') {
+        window.Module.qvWatchScript = script;
+        document.body.dataset.watching = 'true';
+      }
+      window.Module.removeRunDependency('watch-script');
+    }, function (error) {
+      document.body.dataset.stage = 'refused';
+      status.textContent = 'The recorded match cannot be played: ' + error.message;
+    });
+  }];
 
   fit();
   focusGame();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 #include "tools/replay/replay_options.h"
 
 namespace {
@@ -25,8 +25,8 @@ bool Printable(std::string_view message) {
 }
 
 void CheckScript(std::string_view text) {
-    const auto parsed = qv::replay::ParseKeyScript(text);
-    if (const auto* error = std::get_if<qv::replay::ScriptError>(&parsed)) {
+    const auto parsed = qv::ParseKeyScript(text);
+    if (const auto* error = std::get_if<qv::ScriptError>(&parsed)) {
         std::size_t lines = 1;
         for (const char c : text) lines += c == '\n';
         Require(error->Line >= 1 && error->Line <= lines, "the error names a line the script does not have");
@@ -35,9 +35,9 @@ void CheckScript(std::string_view text) {
         Require(Printable(error->Message), "the script error holds a control byte");
         return;
     }
-    const auto& events = std::get<qv::replay::KeyScript>(parsed).Events;
+    const auto& events = std::get<qv::KeyScript>(parsed).Events;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        Require(events[i].When >= 0 && events[i].When <= qv::replay::LatestTime, "an event outside the time range");
+        Require(events[i].When >= 0 && events[i].When <= qv::LatestTime, "an event outside the time range");
         Require(i == 0 || events[i - 1].When <= events[i].When, "events out of time order");
     }
 }
@@ -62,9 +62,9 @@ void CheckOptions(std::string_view words) {
     Require(options.Scale >= 1 && options.Scale <= qv::replay::MaxScale, "a scale out of range");
     for (const auto& png : options.Pngs) {
         Require(!png.Path.empty(), "a PNG without a path");
-        Require(png.When >= 0 && png.When <= qv::replay::LatestTime, "a PNG moment outside the time range");
+        Require(png.When >= 0 && png.When <= qv::LatestTime, "a PNG moment outside the time range");
     }
-    Require(!options.Until || *options.Until <= qv::replay::LatestTime, "--until outside the time range");
+    Require(!options.Until || *options.Until <= qv::LatestTime, "--until outside the time range");
     Require(!options.Trace || !options.Trace->empty(), "an empty trace path");
 }
 

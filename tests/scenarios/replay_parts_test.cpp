@@ -7,10 +7,11 @@
 #include <string_view>
 
 #include "hosts/scripted/key_names.h"
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
+#include "hosts/scripted/scripted_host.h"
+#include "hosts/scripted/shown_text.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/screen_capture.h"
-#include "tools/replay/shown_text.h"
 #include "tools/replay/trace_writer.h"
 
 namespace qv::replay {

@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -27,8 +28,7 @@
 #include "hosts/shared/local_time.h"
 #include "hosts/window/stop_signals.h"
 #include "tools/netplay/netplay_host.h"
-#include "tools/replay/key_script.h"
-#include "tools/replay/replay_run.h"
+#include "hosts/scripted/key_script.h"
 #include "tools/replay/trace_writer.h"
 
 namespace {
@@ -57,7 +57,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
 }
 
 // The script's events, checked: only keys of this side's player, and close.
-std::optional<std::string> CheckScript(const qv::replay::KeyScript& script, qv::net::Player player) {
+std::optional<std::string> CheckScript(const qv::KeyScript& script, qv::net::Player player) {
     for (const qv::ScriptEvent& e : script.Events) {
         if (e.Type == qv::ScriptEvent::Kind::Byte) return "raw keyboard bytes cannot be sent to the other machine";
         if (e.Type != qv::ScriptEvent::Kind::Close && !qv::net::PlayerMayPress(player, e.Key))
@@ -79,12 +79,12 @@ int Play(const Options& options) {
         std::cerr << options.Script << ": cannot read the script\n";
         return ExitBadInput;
     }
-    const auto parsed = replay::ParseKeyScript(*text);
-    if (const auto* error = std::get_if<replay::ScriptError>(&parsed)) {
+    const auto parsed = ParseKeyScript(*text);
+    if (const auto* error = std::get_if<ScriptError>(&parsed)) {
         std::cerr << options.Script << ':' << error->Line << ": " << error->Message << '\n';
         return ExitBadInput;
     }
-    const replay::KeyScript& script = std::get<replay::KeyScript>(parsed);
+    const KeyScript& script = std::get<KeyScript>(parsed);
     const net::Player player = options.HostPort ? net::Player::One : net::Player::Two;
     if (const auto problem = CheckScript(script, player)) {
         std::cerr << options.Script << ": " << *problem << '\n';
@@ -107,8 +107,12 @@ int Play(const Options& options) {
         return failure.ExitCode;
     }
 
-    net::LockstepClock clock(*session, options.Paced);
-    netplay::NetplayHost host(clock, script.Events);
+    const auto began = std::chrono::steady_clock::now();
+    net::LockstepClock clock(*session, options.Paced, [began] {
+        return static_cast<MachineTime>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
+    });
+    netplay::NetplayHost host(clock, script.Events, options.Paced);
     host.StopRequested = [] { return StopSignalExitCode(); };
     host.Limit = options.Until.value_or((script.Events.empty() ? 0 : script.Events.back().When) + IdleLimit);
     Machine pc(host, MachineSettings{.StartTime = session->StartTime()});
@@ -143,7 +147,7 @@ int Play(const Options& options) {
         const net::Stalls& stalls = clock.StallsSeen();
         std::ofstream out(options.Stats, std::ios::binary | std::ios::trunc);
         out << "{\"delay_ticks\":" << int{session->DelayTicks()} << ",\"round_trip_ms\":" << session->RoundTripMs()
-            << ",\"wall_s\":" << static_cast<double>(clock.Wall()) / 1e9 << ",\"stalls\":" << stalls.Count
+            << ",\"wall_s\":" << static_cast<double>(clock.WallNow()) / 1e9 << ",\"stalls\":" << stalls.Count
             << ",\"longest_stall_ms\":" << static_cast<double>(stalls.Longest) / 1e6
             << ",\"stalled_ms\":" << static_cast<double>(stalls.Total) / 1e6 << ",\"exit\":" << code << "}\n";
     }

@@ -5,8 +5,8 @@
 
 namespace qv::netplay {
 
-NetplayHost::NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys)
-    : Clock(clock), Own(std::move(ownKeys)) {}
+NetplayHost::NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys, bool paced)
+    : Clock(clock), Own(std::move(ownKeys)), Paced(paced) {}
 
 MachineTime NetplayHost::Poll(Machine& machine) {
     Clock.TakeTick(machine);
@@ -49,19 +49,21 @@ void NetplayHost::WaitUntil(Machine& machine, MachineTime deadline) {
         if (NextOwn < Own.size()) until = std::min(until, Own[NextOwn].When);
         Clock.Service(0);
         if (Clock.Link().Ended()) continue;
-        const auto wake = Clock.WakeAt(until);
-        if (!wake) {
+        const auto end = Clock.End(until);
+        if (!end) {
             Clock.WaitForPeer(5);
             continue;
         }
-        if (Clock.Paced())
-            for (MachineTime left = *wake - Clock.Wall(); left > 0 && !Clock.Link().Ended(); left = *wake - Clock.Wall()) {
+        const MachineTime wake = Clock.WallAt(*end);
+        if (Paced)
+            for (MachineTime left = wake - Clock.WallNow(); left > 0 && !Clock.Link().Ended();
+                 left = wake - Clock.WallNow()) {
                 if (left >= Milliseconds(2))
                     Clock.Service(static_cast<std::uint32_t>(left / Milliseconds(1) - 1));
                 else
                     std::this_thread::sleep_for(std::chrono::nanoseconds(left));
             }
-        Clock.Arrive(machine, until);
+        Clock.Arrive(machine, *end);
         PressDue();
         return;
     }

@@ -9,6 +9,7 @@
 
 #include "hosts/net/lockstep_clock.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/shared/key_timeline.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -16,7 +17,7 @@ namespace qv::netplay {
 
 class NetplayHost : public Host {
 public:
-    NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys);
+    NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys, bool paced);
 
     // Called whenever a frame becomes visible.
     std::function<void(const Machine&, MachineTime)> OnShow;
@@ -39,6 +40,7 @@ private:
     net::LockstepClock& Clock;
     std::vector<ScriptEvent> Own;
     std::size_t NextOwn = 0;
+    bool Paced;
     // The script closed the window or a signal came: we leave the match.
     std::optional<int> Leaving;
 };

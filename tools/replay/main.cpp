@@ -12,12 +12,12 @@
 #include <variant>
 #include <vector>
 
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 #include "tools/replay/output_file.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/replay_run.h"
-#include "tools/replay/script_file.h"
-#include "tools/replay/shown_text.h"
+#include "hosts/scripted/script_file.h"
+#include "hosts/scripted/shown_text.h"
 
 namespace {
 
@@ -25,6 +25,7 @@ constexpr int ExitBadInput = 2;
 constexpr int ExitOutputFailed = 3;
 
 int Replay(const std::vector<std::string_view>& args) {
+    using namespace qv;
     using namespace qv::replay;
     auto parsedOptions = ParseOptions(args);
     if (const auto* problem = std::get_if<std::string>(&parsedOptions)) {

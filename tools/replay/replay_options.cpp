@@ -8,8 +8,8 @@
 #include <numeric>
 #include <utility>
 
-#include "tools/replay/key_script.h"
-#include "tools/replay/shown_text.h"
+#include "hosts/scripted/key_script.h"
+#include "hosts/scripted/shown_text.h"
 
 namespace qv::replay {
 namespace {

@@ -6,7 +6,7 @@
 #include "hosts/scripted/scripted_host.h"
 #include "tools/replay/screen_capture.h"
 #include "tools/replay/screen_png.h"
-#include "tools/replay/shown_text.h"
+#include "hosts/scripted/shown_text.h"
 #include "tools/replay/trace_writer.h"
 
 namespace qv::replay {
@@ -46,15 +46,6 @@ void WritePngs(const ScreenCapture& capture, int scale, std::vector<std::string>
 }
 
 }  // namespace
-
-RunEnd EndOfRun(Machine& pc, int exitCode) {
-    // With interrupts held, reading the vectors cannot serve a last tick or
-    // deliver input: the observation leaves the machine as the program did.
-    pc.HoldInterrupts();
-    const bool restored =
-        pc.GetVector(TimerVector) == pc.BiosTimerHandler() && pc.GetVector(KeyboardVector) == pc.BiosKeyboardHandler();
-    return {pc.Now(), exitCode, pc.VideoMode(), pc.TimerDivisor(), restored};
-}
 
 ReplayResult RunReplay(KeyScript script, const ReplayOptions& options, OutputFile* trace) {
     const MachineTime stop = StopTime(script, options);

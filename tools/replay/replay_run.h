@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 #include "tools/replay/output_file.h"
 #include "tools/replay/replay_options.h"
-#include "tools/replay/trace_writer.h"
 
 namespace qv::replay {
 
@@ -20,9 +19,6 @@ struct ReplayResult {
     int ExitCode = 0;                   // the program's own, or ExitTimeLimit
     std::vector<std::string> Problems;  // outputs that could not be written
 };
-
-// How the program on `pc` ended, for the trace's last line.
-RunEnd EndOfRun(Machine& pc, int exitCode);
 
 // Writes the trace to `trace` if given (and commits it) and the requested PNGs.
 ReplayResult RunReplay(KeyScript script, const ReplayOptions& options, OutputFile* trace);

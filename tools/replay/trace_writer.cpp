@@ -48,6 +48,15 @@ std::string FrameLine(const Game& game, std::uint64_t frame, MachineTime when) {
            ",\"ticks\":" + std::to_string(game.Pc.InterruptsServed(TimerVector)) + "}";
 }
 
+RunEnd EndOfRun(Machine& pc, int exitCode) {
+    // With interrupts held, reading the vectors cannot serve a last tick or
+    // deliver input: the observation leaves the machine as the program did.
+    pc.HoldInterrupts();
+    const bool restored =
+        pc.GetVector(TimerVector) == pc.BiosTimerHandler() && pc.GetVector(KeyboardVector) == pc.BiosKeyboardHandler();
+    return {pc.Now(), exitCode, pc.VideoMode(), pc.TimerDivisor(), restored};
+}
+
 std::string EndLine(const RunEnd& end) {
     return "{\"end\":{\"ms\":" + MillisecondsText(end.When) + ",\"exit\":" + std::to_string(end.ExitCode) +
            ",\"video_mode\":" + std::to_string(end.VideoMode) + ",\"timer_divisor\":" +

@@ -1,6 +1,7 @@
 #pragma once
 // The replay trace: one JSON object a line for every graphics frame shown,
-// then one line on how the run ended.
+// then one line on how the run ended. The window writes the same trace as a
+// testing aid, so a match and its replay can be compared line for line.
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,8 @@ struct RunEnd {
     bool VectorsRestored = false;
 };
 
+// How the program left the machine after it ended with `exitCode`.
+RunEnd EndOfRun(Machine& pc, int exitCode);
 std::string EndLine(const RunEnd& end);
 
 }  // namespace qv::replay

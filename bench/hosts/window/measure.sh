@@ -3,7 +3,7 @@
 # size, or full screen: the time from process start to the title being
 # visible, CPU seconds per wall second on the title screen and while both cars
 # turn, and over a minute of play the mean tick rate and the tick lateness
-# (from the game's --tick-log).
+# against the paced due time (from the game's --tick-log).
 #
 # Usage: bench/hosts/window/measure.sh [BUILD_DIR] [PLAY_SECONDS] [OPTION]...
 #   BUILD_DIR defaults to build; it needs the targets quindravolex and
@@ -104,13 +104,13 @@ kill -TERM "$game_pid"
 wait "$game_pid" || true
 game_pid=
 
-# Tick k after the timer was programmed at t0 with divisor d is due at
-# t0 + floor(k * d * 50000000 / 59659) ns; the log gives when each was served.
+# Machine time is paced, so each tick's machine time is its due time; the log
+# gives the wall time it was served at and how late that was against the
+# wall moment it was due at. The rate is taken on the wall clock, over the
+# ticks of the divisor the game plays at.
 awk -v window_s=60 -v lateness="$work/lateness" '
-    $1 == "divisor" { if ($3 == 34090) { t0 = $2; count = $3; k = 0; n = 0 } else t0 = ""; next }
-    $1 == "tick" && t0 != "" {
-        k++; n++; when[n] = $2; late[n] = ($2 - (t0 + int(k * count * 50000000 / 59659))) / 1e6
-    }
+    $1 == "divisor" { playing = ($3 == 34090); next }
+    $1 == "tick" && playing { n++; when[n] = $3; late[n] = $4 / 1e6 }
     END {
         if (n < 2) { print "no ticks logged"; exit 1 }
         first = n

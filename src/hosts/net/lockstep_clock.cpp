@@ -2,73 +2,63 @@
 
 #include <algorithm>
 
-#include "hosts/net/match_script.h"
+#include "hosts/scripted/key_script.h"
 
 namespace qv::net {
 
-LockstepClock::LockstepClock(Session& session, bool paced)
-    : Match(session), IsPaced(paced), Began(std::chrono::steady_clock::now()) {
-    Script = StartLine(session.StartTime()) + "\n";
+LockstepClock::LockstepClock(Session& session, bool paced, WallSource wall)
+    : Match(session), Paced(paced), Wall(std::move(wall)), Pace(Wall()) {
+    Script = StartLine(session.StartTime());
 }
 
-MachineTime LockstepClock::Wall() const {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - Began).count();
+bool LockstepClock::Press(bool down, PcKey key) {
+    // Live input is never before the present: a key seen while the program
+    // computed counts from just after it.
+    const MachineTime when = Paced ? Pace.Stamp(Wall()) : std::max(Virtual, Wall());
+    return Match.Match().Press(when, down, key);
 }
 
-void LockstepClock::Press(MachineTime wall, bool down, PcKey key) {
-    // Live input is never before the present: a key taken while the program
-    // computed counts from M on.
-    const MachineTime when = IsPaced ? std::max(M, wall - Offset) : std::max(M, wall);
-    Match.Match().Press(when, down, key);
+std::optional<MachineTime> LockstepClock::End(MachineTime deadline) {
+    Match.SendDue(Now());
+    MachineTime end = std::min(deadline, Match.Match().Bound());
+    if (const auto next = Match.Match().NextEvent()) end = std::min(end, *next);
+    if (end <= Now()) return std::nullopt;
+    return end;
 }
 
-MachineTime LockstepClock::Target(MachineTime deadline) const {
-    MachineTime target = std::min(deadline, Match.Match().Bound());
-    if (const auto next = Match.Match().NextEvent()) target = std::min(target, *next);
-    return target;
-}
-
-std::optional<MachineTime> LockstepClock::WakeAt(MachineTime deadline) {
-    Match.SendDue(M);
-    const MachineTime target = Target(deadline);
-    if (target <= M) return std::nullopt;
-    return IsPaced ? target + Offset : target;
-}
-
-void LockstepClock::Arrive(Machine& machine, MachineTime deadline) {
-    const MachineTime target = Target(deadline);
-    if (target > M) M = target;
-    Match.Match().Deliver(M, [&](const TimedKey& key) {
+void LockstepClock::Arrive(Machine& machine, MachineTime end) {
+    if (Paced)
+        Pace.Arrive(end, Wall());
+    else
+        Virtual = std::max(Virtual, end);
+    Match.Match().Deliver(Now(), [&](const TimedKey& key) {
+        const ScriptEvent event{key.Event.When, key.Event.Down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp,
+                                key.Event.Key, 0};
         if (key.Event.Down)
             machine.KeyDown(key.Event.Key, key.Event.When);
         else
             machine.KeyUp(key.Event.Key, key.Event.When);
-        Script += KeyLine(key.Event) + "\n";
+        Script += EventLine(event);
+        if (OnDelivered) OnDelivered(event);
     });
-    Match.SendDue(M);
+    Match.SendDue(Now());
 }
 
 void LockstepClock::WaitForPeer(std::uint32_t waitMs) {
-    if (!StalledSince) StalledSince = Wall();
+    Stalled = true;
     Match.Pump(waitMs);
-    if (M >= Match.Match().Bound() && !Match.Ended()) return;
-    const MachineTime since = *StalledSince;
-    StalledSince.reset();
-    if (!IsPaced) return;
-    // Machine time stood still: the wall time lost past M's own moment is
-    // skipped, not served in a burst.
-    const MachineTime late = Wall() - std::max(since, M + Offset);
-    if (late <= 0) return;
-    Offset += late;
-    if (late >= StallThreshold) {
-        ++Seen.Count;
-        Seen.Total += late;
-        Seen.Longest = std::max(Seen.Longest, late);
-    }
+    if (Now() >= Match.Match().Bound() && !Match.Ended()) return;
+    Stalled = false;
+    if (!Paced) return;
+    const MachineTime held = Pace.Hold(Wall());
+    if (held < StallThreshold) return;
+    ++Seen.Count;
+    Seen.Total += held;
+    Seen.Longest = std::max(Seen.Longest, held);
 }
 
 void LockstepClock::Service(std::uint32_t waitMs) {
-    Match.SendDue(M);
+    Match.SendDue(Now());
     Match.Pump(waitMs);
 }
 

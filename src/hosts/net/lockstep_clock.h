@@ -1,22 +1,24 @@
 #pragma once
 // The machine clock of one side of an online match, for any host: machine
-// time M moves only while the program waits, never past the peer's horizon,
-// and delivers the match's key events when it reaches them. Paced, M follows
-// the wall clock (wall = M + offset); a wait for the peer freezes M, and the
-// wall time lost is then skipped (the offset moves on), so nothing is served
-// in a burst afterwards. Unpaced, M runs as fast as the peer lets it.
+// time moves only while the program waits, never past the peer's horizon,
+// and the match's key events are delivered when it reaches them. Paced, it
+// is the window's paced clock (wall = machine time + offset); a wait for the
+// peer holds machine time still, and the wall time lost is then skipped, so
+// nothing is served in a burst afterwards. Unpaced, it runs as fast as the
+// peer lets it.
 //
-// A host asks WakeAt where to sleep to, sleeps (taking its own input), then
-// calls Arrive; when WakeAt has no answer the peer is behind, and the host
-// calls WaitForPeer until it has one.
+// A host asks End where its wait may end, sleeps until then (taking its own
+// input), then calls Arrive; when End has no answer the peer is behind, and
+// the host calls WaitForPeer until it has one.
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "hosts/net/session.h"
+#include "hosts/shared/key_timeline.h"
+#include "hosts/shared/paced_clock.h"
 #include "platform/machine.h"
 
 namespace qv::net {
@@ -30,32 +32,37 @@ struct Stalls {
 // A wait for the peer shorter than this is the scheduler's noise, not a stall.
 inline constexpr MachineTime StallThreshold = Milliseconds(1);
 
+// The host's wall clock, in nanoseconds.
+using WallSource = std::function<MachineTime()>;
+
 class LockstepClock {
 public:
-    LockstepClock(Session& session, bool paced);
+    // Paced, machine time 0 falls at the wall's present.
+    LockstepClock(Session& session, bool paced, WallSource wall);
 
     // The game's state digest, taken after every tick.
     std::function<std::uint64_t()> Digest;
+    // Every key event of the match as the machine gets it, for recordings.
+    std::function<void(const ScriptEvent&)> OnDelivered;
 
-    MachineTime Now() const { return M; }
-    // Wall time since the match started.
-    MachineTime Wall() const;
-    bool Paced() const { return IsPaced; }
+    MachineTime Now() const { return Paced ? Pace.Now() : Virtual; }
+    MachineTime WallNow() const { return Wall(); }
+    // The wall moment a paced host sleeps until for machine time `when`.
+    MachineTime WallAt(MachineTime when) const { return Paced ? Pace.WallAt(when) : when; }
     Session& Link() { return Match; }
 
-    // A local key, pressed or let go at wall time `wall` (a paced clock) or
-    // at machine time `wall` (an unpaced one): stamped for the machine time
-    // it corresponds to, plus the delay.
-    void Press(MachineTime wall, bool down, PcKey key);
+    // A key of the local player, seen now: stamped in machine time, plus the
+    // delay. False for a key the player may not press.
+    bool Press(bool down, PcKey key);
 
-    // The wall time (paced) or machine time (unpaced) to sleep until on the
-    // way to `deadline`; none while the peer holds the clock back.
-    std::optional<MachineTime> WakeAt(MachineTime deadline);
-    // Takes the clock to where the last WakeAt pointed, as far as `deadline`,
-    // and hands the machine the events due there.
-    void Arrive(Machine& machine, MachineTime deadline);
-    // Waits up to `waitMs` for the peer's horizon; a stall is accounted and
-    // skipped once it comes.
+    // Where a wait for `deadline` may end; none while the peer holds the
+    // clock back.
+    std::optional<MachineTime> End(MachineTime deadline);
+    // The wait for `end` is over: machine time moves there, and the machine
+    // gets the events due.
+    void Arrive(Machine& machine, MachineTime end);
+    // Waits up to `waitMs` for the peer's horizon; once it comes, a paced
+    // clock skips the time it stood still, counted as a stall.
     void WaitForPeer(std::uint32_t waitMs);
 
     // Sends what is due, takes what arrived; called while the host sleeps.
@@ -69,14 +76,12 @@ public:
     const Stalls& StallsSeen() const { return Seen; }
 
 private:
-    MachineTime Target(MachineTime deadline) const;
-
     Session& Match;
-    bool IsPaced;
-    MachineTime M = 0;
-    MachineTime Offset = 0;  // wall time of machine time 0
-    std::chrono::steady_clock::time_point Began;
-    std::optional<MachineTime> StalledSince;
+    bool Paced;
+    WallSource Wall;
+    PacedClock Pace;
+    MachineTime Virtual = 0;
+    bool Stalled = false;
     std::uint64_t LastTick = 0;
     std::string Script;
     Stalls Seen;

@@ -1,6 +1,7 @@
 #pragma once
 // Keys by name, as key scripts write them: esc, space, enter, the arrows
-// (grey keys, sent with E0h), a letter or digit, or 0xNN for a raw make code.
+// (grey keys, sent with E0h), a letter or digit, 0xNN for any other make
+// code, 0xE0NN for any other grey key and pause for Pause.
 
 #include <optional>
 #include <string>
@@ -11,9 +12,8 @@
 namespace qv {
 
 std::optional<PcKey> PcKeyByName(std::string_view name);
-// The name a key script gives `key`: its name, its letter or digit, or 0xNN;
-// none for a grey key other than the arrows, or Pause.
-std::optional<std::string> PcKeyName(PcKey key);
+// The name PcKeyByName reads back as `key`: letters in lower case.
+std::string PcKeyName(PcKey key);
 
 namespace Keys {
 inline constexpr PcKey Esc{0x01};

@@ -8,18 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "hosts/shared/key_timeline.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
 namespace qv {
-
-struct ScriptEvent {
-    enum class Kind { KeyDown, KeyUp, Byte, Close };
-    MachineTime When = 0;
-    Kind Type = Kind::KeyDown;
-    PcKey Key{};
-    std::uint8_t Byte = 0;
-};
 
 struct PortWrite {
     MachineTime When;
@@ -43,7 +36,7 @@ public:
 
     // Events are kept in order of time; one added while the program runs
     // (by a test reacting to a frame) falls into place among those waiting.
-    void Add(ScriptEvent event);
+    void Add(ScriptEvent event) { Events.Add(event); }
     void KeyDownAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyDown, key, 0}); }
     void KeyUpAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyUp, key, 0}); }
     void ByteAt(MachineTime when, std::uint8_t byte) { Add({when, ScriptEvent::Kind::Byte, {}, byte}); }
@@ -84,16 +77,13 @@ public:
     const std::vector<PortWrite>& PortLog() const { return Ports; }
     const std::vector<VisibleFrame>& Frames() const { return Recorded; }
     std::uint64_t FramesShown() const { return ShownCount; }
-    bool EventsLeft() const { return NextEvent < Events.size(); }
+    bool EventsLeft() const { return Events.Pending(); }
 
 private:
     void Deliver(Machine& machine);
-    bool DeliveryDue() const {
-        return (NextEvent < Events.size() && Events[NextEvent].When <= Clock) || (Limit && Clock >= *Limit);
-    }
+    bool DeliveryDue() const { return Events.Due(Clock) || (Limit && Clock >= *Limit); }
 
-    std::vector<ScriptEvent> Events;
-    std::size_t NextEvent = 0;
+    KeyTimeline Events;
     MachineTime Clock = 0;
     std::optional<MachineTime> Limit;
     std::vector<PortWrite> Ports;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 
+#include "hosts/scripted/key_script.h"
 #include "hosts/shared/dac_colours.h"
 #include "hosts/web/keymap.h"
 
@@ -21,6 +22,13 @@ EM_JS(void, qv_page_stage, (const char* name), {
 });
 EM_JS(void, qv_page_ended, (int code), {
     if (Module.qvEnded) Module.qvEnded(code);
+});
+// Which Gamepad API pad drives car 1 and car 2 (-1: none).
+EM_JS(void, qv_page_pads, (int car1, int car2), {
+    if (Module.qvPads) Module.qvPads(car1, car2);
+});
+EM_JS(void, qv_page_recorded, (const char* line), {
+    if (Module.qvRecorded) Module.qvRecorded(UTF8ToString(line));
 });
 // Sleeps until `ms` have passed or a key event wakes it; the browser runs
 // meanwhile.
@@ -39,17 +47,9 @@ EM_ASYNC_JS(void, qv_page_wait, (double ms), {
 EM_JS(void, qv_page_wake, (), {
     if (Module.qvWake) Module.qvWake();
 });
-// Which Gamepad API pad drives car 1 and car 2 (-1: none).
-EM_JS(void, qv_page_pads, (int car1, int car2), {
-    if (Module.qvPads) Module.qvPads(car1, car2);
-});
 
 namespace qv {
 namespace {
-
-// The host the page's pads go to: the page calls in by name, with no way to
-// hand over a pointer. Set while the host lives.
-WebHost* PadHost = nullptr;
 
 MachineTime PageNanoseconds() {
     return static_cast<MachineTime>(emscripten_get_now() * 1e6);
@@ -78,10 +78,17 @@ bool IsFunctionKey(std::string_view code) {
 }
 
 constexpr std::size_t RgbaSize = VideoMemorySize * 4;
+// The host the page's pads go to: the page calls in by name, with no way to
+// hand over a pointer. Set while the host lives.
+WebHost* PadHost = nullptr;
+
+// A sleep is cut into slices no longer than this, so that the page's clock
+// is read often enough to tell a held-up page from a sleeping one.
+constexpr MachineTime LongestSleep = Milliseconds(100);
 
 }  // namespace
 
-WebHost::WebHost() : Clock(PageNanoseconds()), Rgba(RgbaSize, 0) {
+WebHost::WebHost() : Pace(PageNanoseconds()), Rgba(RgbaSize, 0) {
     // On the window, so the keys work wherever the page's focus is.
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(window, this, EM_TRUE, &OnKey);
@@ -101,89 +108,79 @@ WebHost::~WebHost() {
 }
 
 MachineTime WebHost::Now() {
-    return Clock.At(PageNanoseconds());
+    return Pace.Now();
 }
 
+void WebHost::Record(TimeOfDay start) {
+    Recording = true;
+    qv_page_recorded(StartLine(start).c_str());
+}
+
+void WebHost::Watch(std::vector<ScriptEvent> events) {
+    Timeline = KeyTimeline(std::move(events));
+    Watching = true;
+}
+
+// Machine time moves only here: the page sleeps until the wall moment of the
+// wait's end, which a key event arriving meanwhile brings forward. A hidden
+// tab's slowed timers wake it late, and the lateness is slipped.
 void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
-    // Slices no longer than MaxSleep: a longer step between two readings of
-    // the clock then means the page was held up, and the clock skips it.
-    while (Pending.empty()) {
-        const MachineTime left = deadline - Now();
+    MachineTime end = Timeline.WaitEnd(deadline);
+    for (;;) {
+        end = Timeline.WaitEnd(deadline);
+        const MachineTime left = Pace.WallAt(end) - PageNanoseconds();
         if (left <= 0) break;
-        qv_page_wait(static_cast<double>(std::min(left, PageClock::MaxSleep)) / 1e6);
+        qv_page_wait(static_cast<double>(std::min(left, LongestSleep)) / 1e6);
     }
-    Deliver(machine);
+    Pace.Arrive(end, PageNanoseconds());
+    Timeline.Deliver(machine, Pace.Now());
 }
 
-MachineTime WebHost::Poll(Machine& machine) {
-    Deliver(machine);
-    return Now();
-}
-
-// Key events wait here until the program next talks to the machine: they
-// arrive only while it sleeps, and the machine takes input on its own thread.
-// Each keeps the time the page saw it, so a short tap stays as long as it
-// was, however late the program wakes.
-void WebHost::Deliver(Machine& machine) {
-    for (const PageEvent& event : Pending) {
-        switch (event.Type) {
-            case PageEvent::Kind::KeyDown:
-                SendKey(machine, event.Source, event.Key, true, event.When);
-                break;
-            case PageEvent::Kind::KeyUp:
-                SendKey(machine, event.Source, event.Key, false, event.When);
-                break;
-            case PageEvent::Kind::ReleaseAll:
-                // No car drives on by itself while the page is elsewhere.
-                Keys.ReleaseAll(event.Source, [&](PcKey key) { machine.KeyUp(key, event.When); });
-                break;
-        }
-    }
-    Pending.clear();
+// Key events arrive only while the program sleeps; they wait in the timeline
+// for the machine time they were stamped with.
+MachineTime WebHost::Poll(Machine&) {
+    return Pace.Now();
 }
 
 // A key goes down for the machine when the first source presses it and up
 // when the last one lets go: a key already down sends no second make code,
 // repeats being the machine's keyboard's job. Pause, which sends nothing
 // when let go, is sent at every press.
-void WebHost::SendKey(Machine& machine, KeySource source, PcKey key, bool down, MachineTime when) {
-    if (down) {
-        if (Keys.Press(source, key) || key.Pause) machine.KeyDown(key, when);
-    } else if (Keys.Release(source, key)) {
-        machine.KeyUp(key, when);
-    }
+void WebHost::SendKey(KeySource source, PcKey key, bool down) {
+    if (down ? Keys.Press(source, key) || key.Pause : Keys.Release(source, key)) KeyChanged(key, down);
+}
+
+void WebHost::KeyChanged(PcKey key, bool down) {
+    if (Watching) return;
+    ScriptEvent event{Pace.Stamp(PageNanoseconds()), down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0};
+    if (Recording) qv_page_recorded(EventLine(event).c_str());
+    Timeline.Add(event);
+    qv_page_wake();
 }
 
 bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld) {
     const auto key = PcKeyForCode(code);
     if (!key) return false;
-    if (!repeat) {
-        Pending.push_back({down ? PageEvent::Kind::KeyDown : PageEvent::Kind::KeyUp, *key, Now()});
-        qv_page_wake();
-    }
+    if (!repeat) SendKey(KeySource::Keyboard, *key, down);
     // The browser keeps its shortcuts; every other key is the game's.
     return !commandHeld && !IsFunctionKey(code);
 }
 
+// No car drives on by itself while the page is elsewhere; a key a pad still
+// holds stays down.
 void WebHost::PageFocusLost() {
-    Pending.push_back({PageEvent::Kind::ReleaseAll, {}, Now()});
-    qv_page_wake();
-}
-
-void WebHost::PadKey(KeySource source, PcKey key, bool down) {
-    Pending.push_back({down ? PageEvent::Kind::KeyDown : PageEvent::Kind::KeyUp, key, Now(), source});
-    qv_page_wake();
+    Keys.ReleaseAll(KeySource::Keyboard, [this](PcKey key) { KeyChanged(key, false); });
 }
 
 void WebHost::PagePad(PadId index, const PadState& state) {
-    const PadKeyChange change = [this](KeySource source, PcKey key, bool down) { PadKey(source, key, down); };
+    const PadKeyChange change = [this](KeySource source, PcKey key, bool down) { SendKey(source, key, down); };
     Pads.Plug(index, change);
     Pads.Update(index, state, change);
     AnnouncePads();
 }
 
 void WebHost::PagePadGone(PadId index) {
-    Pads.Unplug(index, [this](KeySource source, PcKey key, bool down) { PadKey(source, key, down); });
+    Pads.Unplug(index, [this](KeySource source, PcKey key, bool down) { SendKey(source, key, down); });
     AnnouncePads();
 }
 
@@ -211,7 +208,7 @@ void WebHost::Show(const Machine& machine) {
             std::memcpy(&Rgba[p * 4], mode == GraphicsMode ? colours[screen[p]].data() : Black.data(), 4);
         qv_page_present(Rgba.data(), static_cast<int>(Rgba.size()));
     }
-    if (OnShow) OnShow();
+    if (OnShow) OnShow(machine, Pace.Now());
 }
 
 void WebHost::Announce(const char* stage) {

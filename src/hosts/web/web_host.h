@@ -1,23 +1,27 @@
 #pragma once
-// The browser host: the page's clock, the keyboard as PC scan codes and a
-// canvas that shows video memory through the DAC, as a VGA monitor shows
-// mode 13h. The program runs on the page's only thread; each wait hands the
-// thread back to the browser (the build's Asyncify rewrites the program so
-// that it can pause there), which then paints and delivers key events.
+// The browser host: machine time paced on the page's clock, the keyboard (or
+// a recorded script) as a timeline of PC key events, and a canvas that shows
+// video memory through the DAC, as a VGA monitor shows mode 13h. The program
+// runs on the page's only thread; each wait hands the thread back to the
+// browser (the build's Asyncify rewrites the program so that it can pause
+// there), which then paints and delivers key events.
 
 #include <cstdint>
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "platform/host.h"
 #include "hosts/shared/held_keys.h"
+#include "hosts/shared/key_timeline.h"
 #include "hosts/shared/last_frame.h"
+#include "hosts/shared/paced_clock.h"
 #include "hosts/shared/pad_roster.h"
+#include "platform/host.h"
 #include "platform/machine.h"
-#include "hosts/web/page_clock.h"
 
 namespace qv {
 
@@ -48,27 +52,28 @@ public:
     // Tells the page that the program ended with `exitCode`.
     void Ended(int exitCode);
 
-    // Called whenever a frame became visible.
-    std::function<void()> OnShow;
+    // The match is handed to the page as a key script, line by line, starting
+    // with `start`.
+    void Record(TimeOfDay start);
+    // Plays `events` instead of the keyboard, whose keys are then ignored.
+    void Watch(std::vector<ScriptEvent> events);
+
+    // Called whenever a frame became visible, with its machine time.
+    std::function<void(const Machine&, MachineTime)> OnShow;
 
 private:
-    struct PageEvent {
-        enum class Kind { KeyDown, KeyUp, ReleaseAll };
-        Kind Type;
-        PcKey Key;
-        MachineTime When;  // when the page saw it
-        KeySource Source = KeySource::Keyboard;
-    };
-
-    void Deliver(Machine& machine);
-    // Every key press and release for the machine, from the keyboard or a pad.
-    void SendKey(Machine& machine, KeySource source, PcKey key, bool down, MachineTime when);
-    void PadKey(KeySource source, PcKey key, bool down);
+    // A key went down or up on the keyboard or a pad.
+    void SendKey(KeySource source, PcKey key, bool down);
+    // A PC key went down or up for the machine: the one way live input
+    // enters the timeline.
+    void KeyChanged(PcKey key, bool down);
     // Tells the page which pad drives which car, when that changed.
     void AnnouncePads();
 
-    PageClock Clock;
-    std::vector<PageEvent> Pending;
+    PacedClock Pace;
+    KeyTimeline Timeline;
+    bool Watching = false;
+    bool Recording = false;
     HeldKeys Keys;  // on the keyboard and the pads
     PadRoster Pads;
     std::array<std::optional<PadId>, 2> AnnouncedPads;

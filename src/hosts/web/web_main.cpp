@@ -1,8 +1,36 @@
 // QUINDRAVOLEX on a web page.
 
+#include <emscripten/em_js.h>
+#include <emscripten/emscripten.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+
 #include "flow/program.h"
+#include "hosts/scripted/key_script.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/web/web_host.h"
+#include "tools/replay/trace_writer.h"
+
+// The script the page asks to watch: its size in bytes with the final NUL,
+// or 0 for none; then a copy of it into `text`.
+EM_JS(int, qv_page_watch_size, (), {
+    return typeof Module.qvWatchScript === 'string' ? lengthBytesUTF8(Module.qvWatchScript) + 1 : 0;
+});
+EM_JS(void, qv_page_watch_copy, (char* text, int size), {
+    stringToUTF8(Module.qvWatchScript, text, size);
+});
+// Whether the page takes the replay tool's frame trace (a testing aid).
+EM_JS(int, qv_page_wants_trace, (), {
+    return Module.qvTrace ? 1 : 0;
+});
+EM_JS(void, qv_page_trace, (const char* line), {
+    Module.qvTrace(UTF8ToString(line));
+});
+EM_JS(void, qv_page_refused, (const char* why), {
+    if (Module.qvRefused) Module.qvRefused(UTF8ToString(why));
+});
 
 namespace {
 
@@ -21,16 +49,50 @@ const char* StageName(qv::Stage stage) {
     return "unknown";
 }
 
+// The script the page gave to watch; nothing when it gave none, or when it
+// cannot be read, having told the page why.
+std::optional<qv::KeyScript> WatchScript(bool& refused) {
+    const int size = qv_page_watch_size();
+    if (size == 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    qv_page_watch_copy(text.data(), size);
+    text.pop_back();
+    auto parsed = qv::ParseKeyScript(text);
+    if (const auto* error = std::get_if<qv::ScriptError>(&parsed)) {
+        qv_page_refused(("line " + std::to_string(error->Line) + ": " + error->Message).c_str());
+        refused = true;
+        return std::nullopt;
+    }
+    return std::get<qv::KeyScript>(std::move(parsed));
+}
+
 }  // namespace
 
 int main() {
+    bool refused = false;
+    auto watched = WatchScript(refused);
+    if (refused) return 2;
     qv::WebHost host;
     qv::MachineSettings settings;
     settings.StartTime = qv::LocalTimeOfDay();
+    if (watched) {
+        // As the replay tool starts a script without a start line.
+        settings.StartTime = watched->Start.value_or(qv::TimeOfDay{});
+        host.Watch(std::move(watched->Events));
+    } else {
+        host.Record(settings.StartTime);
+    }
     qv::Machine pc(host, settings);
     qv::Game game(pc);
-    host.OnShow = [&] { host.Announce(StageName(game.Progress)); };
+    const bool tracing = qv_page_wants_trace() != 0;
+    std::uint64_t frames = 0;
+    host.OnShow = [&](const qv::Machine& machine, qv::MachineTime when) {
+        host.Announce(StageName(game.Progress));
+        if (tracing && machine.VideoMode() == qv::GraphicsMode)
+            qv_page_trace(qv::replay::FrameLine(game, frames++, when).c_str());
+    };
     const int code = qv::RunGame(game);
+    if (tracing) qv_page_trace(qv::replay::EndLine(qv::replay::EndOfRun(pc, code)).c_str());
     host.Announce(StageName(qv::Stage::Ended));
     host.Ended(code);
     return code;

@@ -27,11 +27,11 @@ Pads (the first plugged in drives car 1, the next car 2; see --swap-pads):
   B / circle or left trigger   backward    Start Space, Back / Select Esc
 
 Exit status: 0 after a normal end or a closed window, 1 without a display,
-2 for a bad command line, 3 when no online match came about (no answer, or
-the two games differ), 4 for a lost connection (the other machine silent
-for 5 seconds, or sending what no game sends), 5 when the two machines'
-matches differ, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM, 203 when
-the game's memory cannot be had. See quindravolex(6).)";
+2 for a bad command line or file, 3 when no online match came about (no
+answer, or the two games differ), 4 for a lost connection (the other machine
+silent for 5 seconds, or sending what no game sends), 5 when the two
+machines' matches differ, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM,
+203 when the game's memory cannot be had. See quindravolex(6).)";
 
 }  // namespace
 
@@ -39,6 +39,12 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
                                                        std::ostream& err) {
     CLI::App app{"QUINDRAVOLEX: a two-player arena driving game for one keyboard.", "quindravolex"};
     WindowOptions options;
+    auto* record = app.add_option("--record", options.Record,
+                                  "write the match to FILE as a key script, for quindravolex-replay or --watch")
+                       ->type_name("FILE");
+    auto* watch = app.add_option("--watch", options.Watch, "play the key script FILE in the window; the keyboard only watches")
+                      ->type_name("FILE")
+                      ->excludes(record);
     app.add_option("--tick-log", options.TickLog,
                    "measuring aid: write when each timer tick was served to FILE")
         ->type_name("FILE");
@@ -54,6 +60,11 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
                                                        std::to_string(net::DefaultPort) + " unless given) as player 2")
                         ->type_name("HOST[:PORT]");
     host->excludes(joining);
+    // An online match is played, not watched.
+    watch->excludes(host)->excludes(joining);
+    app.add_option("--trace", options.Trace,
+                   "testing aid: write quindravolex-replay's frame trace of the match to FILE")
+        ->type_name("FILE");
     app.set_version_flag("--version", "quindravolex " QV_VERSION);
     app.footer(Keys);
     // CLI11 takes the arguments last first.

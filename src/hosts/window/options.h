@@ -14,6 +14,10 @@
 namespace qv {
 
 struct WindowOptions {
+    // Where to record the match as a key script; empty for none.
+    std::string Record;
+    // A key script to play instead of the keyboard; empty for none.
+    std::string Watch;
     // Online play: host a match on this UDP port, or join the one at Join.
     std::optional<std::uint16_t> HostPort;
     std::optional<net::PeerAddress> Join;
@@ -21,6 +25,8 @@ struct WindowOptions {
     std::string TickLog;
     // The first pad plugged in drives car 2 rather than car 1.
     bool SwapPads = false;
+    // Testing aid: where to write the replay tool's frame trace; empty for none.
+    std::string Trace;
 };
 
 // The command line asked to end at once: after --help or --version (0), or

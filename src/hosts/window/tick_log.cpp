@@ -14,7 +14,8 @@ TickLog::~TickLog() {
     std::fclose(File);
 }
 
-void TickLog::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when, std::uint64_t timerInterrupts) {
+void TickLog::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when, std::uint64_t timerInterrupts,
+                          MachineTime wall, MachineTime late) {
     switch (port) {
         case 0x43:
             LowByteNext = true;
@@ -32,7 +33,7 @@ void TickLog::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime wh
             // the last acknowledgement means this one is the tick's.
             if (timerInterrupts != TimerInterruptsSeen) {
                 TimerInterruptsSeen = timerInterrupts;
-                std::fprintf(File, "tick %" PRId64 "\n", when);
+                std::fprintf(File, "tick %" PRId64 " %" PRId64 " %" PRId64 "\n", when, wall, late);
             }
             break;
         default:

@@ -1,10 +1,12 @@
 #pragma once
 // An opt-in record of when the timer's interrupts were served, for measuring
 // the host's pacing (the measuring option --tick-log FILE). Lines:
-//   divisor <ns> <value>   the timer was programmed at machine time <ns>
-//   tick <ns>              a timer interrupt acknowledged itself at <ns>
-// A tick's due time follows from the last divisor line, so the lateness is
-// worked out by whoever reads the log.
+//   divisor <ns> <value>         the timer was programmed at machine time <ns>
+//   tick <ns> <wall> <late>      a timer interrupt acknowledged itself at
+//                                machine time <ns>, at wall time <wall>,
+//                                <late> ns after the wall moment of <ns>
+// Machine time is paced, so a tick's machine time is its due time exactly;
+// what the host's pacing achieved shows on the wall clock.
 
 #include <cstdint>
 #include <cstdio>
@@ -24,8 +26,10 @@ public:
 
     // Every port write; `timerInterrupts` is how many timer interrupts the
     // machine has served so far, which tells a tick's acknowledgement from
-    // the keyboard's.
-    void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when, std::uint64_t timerInterrupts);
+    // the keyboard's; `wall` is the wall time of the write, `late` how long
+    // after the wall moment of `when` it came.
+    void PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when, std::uint64_t timerInterrupts,
+                     MachineTime wall, MachineTime late);
 
 private:
     explicit TickLog(std::FILE* file) : File(file) {}

@@ -17,6 +17,8 @@ namespace {
 constexpr MachineTime EventSleepMargin = Milliseconds(1);
 // Input is looked at no more often than this while the program runs.
 constexpr MachineTime PollInterval = Milliseconds(1);
+// Stop signals are looked at at least this often while the program waits.
+constexpr MachineTime LongestSleep = Milliseconds(100);
 // A present ends with a round trip to the display server, which a busy
 // machine may keep waiting for a few milliseconds: presents keep this far
 // from the next deadline.
@@ -111,66 +113,79 @@ WindowHost::~WindowHost() {
 }
 
 MachineTime WindowHost::Now() {
-    if (Online) return Online->Now();
-    return Clock.Now();
+    return Online ? Online->Now() : Pace.Now();
+}
+
+void WindowHost::Watch(std::vector<ScriptEvent> events) {
+    Timeline = KeyTimeline(std::move(events));
+    Watching = true;
 }
 
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Observed = &machine;
     if (Online) return WaitOnline(machine, deadline);
-    PresentIfRoom(deadline);
+    PresentIfRoom(Pace.WallAt(Timeline.WaitEnd(deadline)));
+    // The end moves earlier when a key event arrives during the wait.
+    MachineTime end = deadline;
     for (;;) {
-        if (StopSignalExitCode() != 0) break;
-        const MachineTime left = deadline - Now();
+        if (const int code = StopSignalExitCode(); code != 0) {
+            machine.RequestAbnormalEnd(code);
+            return;
+        }
+        end = Timeline.WaitEnd(deadline);
+        const MachineTime wallEnd = Pace.WallAt(end);
+        const MachineTime left = wallEnd - Wall.Now();
         if (left <= 0) break;
         if (left < EventSleepMargin + Milliseconds(1)) {
-            Clock.FinishWait(deadline);
+            Wall.FinishWait(wallEnd);
             break;
         }
-        // Sleep on the event queue; any input wakes the machine at once.
+        // Sleep on the event queue, so that input is stamped when it comes.
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, static_cast<int>((left - EventSleepMargin) / Milliseconds(1))) != 0) {
-            HandleEvent(machine, event);
-            break;
+        const MachineTime sleep = std::min(left - EventSleepMargin, LongestSleep);
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(sleep / Milliseconds(1))) != 0) {
+            HandleEvent(event);
+            TakeEvents();
         }
     }
-    TakeEvents(machine);
-    if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
+    Pace.Arrive(end, Wall.Now());
+    Timeline.Deliver(machine, Pace.Now());
 }
 
+// Input that came while the program computes waits in the timeline for the
+// next wait: the machine time it is handed over at stands still meanwhile.
 MachineTime WindowHost::Poll(Machine& machine) {
     Observed = &machine;
-    if (Online) {
-        // Online input is taken while the machine waits, stamped then.
-        Online->TakeTick(machine);
-        if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
-        return Online->Now();
-    }
-    MachineTime now = Now();
-    if (now - LastPoll >= PollInterval) {
-        TakeEvents(machine);
-        now = Now();  // the events taken are stamped up to here
-    }
+    if (Online) Online->TakeTick(machine);
+    if (Wall.Now() - LastPoll >= PollInterval) TakeEvents();
     if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
-    return now;
+    return Now();
 }
 
-void WindowHost::TakeEvents(Machine& machine) {
-    LastPoll = Now();
+void WindowHost::TakeEvents() {
+    LastPoll = Wall.Now();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) HandleEvent(machine, event);
+    while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
-void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
+void WindowHost::Enter(ScriptEvent event) {
+    if (Online) return EnterOnline(event);
+    event.When = Pace.Stamp(Wall.Now());
+    if (Recorder) Recorder->Write(event);
+    Timeline.Add(event);
+}
+
+void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
-            Closed = true;
-            machine.RequestAbnormalEnd(0);
+            // Closing the window ends a watch as well: the close joins the
+            // timeline like any other event.
+            Enter({0, ScriptEvent::Kind::Close, {}, 0});
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    ReleaseAllKeys(machine);
+                    ReleaseAllKeys();
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -182,7 +197,7 @@ void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
-            HandleKey(machine, event.key);
+            HandleKey(event.key);
             break;
         // Pads: one more source of the players' keys.
         case SDL_CONTROLLERDEVICEADDED:
@@ -190,16 +205,14 @@ void WindowHost::HandleEvent(Machine& machine, const SDL_Event& event) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
         case SDL_CONTROLLERAXISMOTION:
-            Pads->HandleEvent(event, [&](KeySource source, PcKey key, bool down) {
-                SendKey(machine, source, key, down);
-            });
+            Pads->HandleEvent(event, [&](KeySource source, PcKey key, bool down) { SendKey(source, key, down); });
             break;
         default:
             break;
     }
 }
 
-void WindowHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& event) {
+void WindowHost::HandleKey(const SDL_KeyboardEvent& event) {
     // The machine's keyboard makes the repeats, as a PC keyboard does.
     if (event.repeat != 0) return;
     const SDL_Scancode scancode = event.keysym.scancode;
@@ -213,53 +226,60 @@ void WindowHost::HandleKey(Machine& machine, const SDL_KeyboardEvent& event) {
         const auto key = PcKeyForScancode(scancode);
         if (!key || Held[index]) return;
         Held[index] = true;
-        SendKey(machine, KeySource::Keyboard, *key, true);
+        SendKey(KeySource::Keyboard, *key, true);
     } else if (Held[index]) {
         Held[index] = false;
-        SendKey(machine, KeySource::Keyboard, *PcKeyForScancode(scancode), false);
+        SendKey(KeySource::Keyboard, *PcKeyForScancode(scancode), false);
     }
 }
 
-// Losing the focus lets go of every key, so no car drives on by itself.
-void WindowHost::ReleaseAllKeys(Machine& machine) {
+void WindowHost::SendKey(KeySource source, PcKey key, bool down) {
+    // While a script plays, the players only watch.
+    if (Watching) return;
+    // Online, either key set drives this side's own car.
+    if (Online) {
+        const auto own = net::OwnKey(Online->Link().Local(), key);
+        if (!own) return;
+        key = *own;
+    }
+    if (down ? Keys.Press(source, key) : Keys.Release(source, key))
+        Enter({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0});
+}
+
+// Losing the focus lets go of every key of the keyboard, so no car drives on
+// by itself; a key a pad still holds stays down.
+void WindowHost::ReleaseAllKeys() {
     for (std::size_t i = 0; i < Held.size(); ++i) {
         if (!Held[i]) continue;
         Held[i] = false;
-        SendKey(machine, KeySource::Keyboard, *PcKeyForScancode(static_cast<SDL_Scancode>(i)), false);
-    }
-}
-
-// A key goes down for the machine when the first source presses it and up
-// when the last one lets go.
-void WindowHost::SendKey(Machine& machine, KeySource source, PcKey key, bool down) {
-    if (Online) return SendOnline(source, key, down);
-    if (down) {
-        if (Keys.Press(source, key)) machine.KeyDown(key, Now());
-    } else if (Keys.Release(source, key)) {
-        machine.KeyUp(key, Now());
+        SendKey(KeySource::Keyboard, *PcKeyForScancode(static_cast<SDL_Scancode>(i)), false);
     }
 }
 
 void WindowHost::Show(const Machine& machine) {
+    if (OnShow) OnShow(machine, Now());
     // A frame equal to the last one taken needs no upload.
     if (Taken.TakeIfChanged(machine)) FramePending = true;
 }
 
 // Presents in the machine's idle time only, and no more than fits before the
-// next deadline, so presenting never makes a tick or a retrace late; what
-// does not fit is finished in the next gaps.
-void WindowHost::PresentIfRoom(MachineTime deadline) {
+// wait's end, so presenting never makes a tick or a retrace late; what does
+// not fit is finished in the next gaps.
+void WindowHost::PresentIfRoom(MachineTime wallDeadline) {
     if (FramePending) Screen->Upload(Taken.Screen, Taken.Dac, Taken.Mode);
     if (RedrawPending) Screen->RedrawAll();
     FramePending = false;
     RedrawPending = false;
     if (!Screen->HasWork()) return;
-    const MachineTime room = deadline - Now() - PresentMargin;
+    const MachineTime room = wallDeadline - Wall.Now() - PresentMargin;
     if (room > 0) Screen->Present(room);
 }
 
 void WindowHost::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) {
-    if (Ticks && Observed != nullptr) Ticks->PortWritten(port, value, when, Observed->InterruptsServed(TimerVector));
+    if (!Ticks || Observed == nullptr) return;
+    const MachineTime wall = Wall.Now();
+    const MachineTime wallAt = Online ? Online->WallAt(when) : Pace.WallAt(when);
+    Ticks->PortWritten(port, value, when, Observed->InterruptsServed(TimerVector), wall, wall - wallAt);
 }
 
 }  // namespace qv

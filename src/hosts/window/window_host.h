@@ -1,24 +1,29 @@
 #pragma once
-// The desktop host: the wall clock, the real keyboard and a window that shows
-// video memory through the DAC, as a VGA monitor shows mode 13h.
+// The desktop host: machine time paced on the wall clock, the real keyboard
+// and pads (or a recorded script) as a timeline of key events, and a window
+// that shows video memory through the DAC, as a VGA monitor shows mode 13h.
 
 #include <SDL.h>
 
 #include <bitset>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "platform/host.h"
-#include "hosts/shared/held_keys.h"
-#include "hosts/shared/last_frame.h"
-#include "platform/machine.h"
 #include "hosts/net/lockstep_clock.h"
+#include "hosts/shared/held_keys.h"
+#include "hosts/shared/key_timeline.h"
+#include "hosts/shared/last_frame.h"
+#include "hosts/shared/paced_clock.h"
 #include "hosts/window/game_pads.h"
-#include "hosts/window/wall_clock.h"
-#include "hosts/window/picture.h"
 #include "hosts/window/screen.h"
+#include "hosts/window/script_recorder.h"
 #include "hosts/window/tick_log.h"
+#include "hosts/window/wall_clock.h"
+#include "platform/host.h"
+#include "platform/machine.h"
 
 namespace qv {
 
@@ -39,33 +44,50 @@ public:
     void LogTicksTo(std::unique_ptr<TickLog> log) { Ticks = std::move(log); }
     // The first pad plugged in drives car 2, the second car 1.
     void SwapPads() { Pads->Swap(); }
+    // Every key event from here on is also written to `recorder`.
+    void RecordTo(std::unique_ptr<ScriptRecorder> recorder) { Recorder = std::move(recorder); }
+    // Plays `events` instead of the keyboard and pads, whose keys are then ignored.
+    void Watch(std::vector<ScriptEvent> events);
+    // Testing aid: called whenever a frame becomes visible, with its machine time.
+    std::function<void(const Machine&, MachineTime)> OnShow;
 
-    // Online play (window_online.cpp): the clock, the keys and the window's
-    // title follow the match; `who` names this side in the title.
+    // Online play (window_online.cpp): the machine runs on the match's
+    // clock, the keys go to the match, a recording gets both players' keys,
+    // and the window's title names the match; `who` names this side.
     void PlayOnline(net::LockstepClock& clock, std::string who);
     void SetTitle(const std::string& title);
     // Keeps the window alive while waiting for the other machine: the exit
     // code of a close or a stop signal, if one came.
     std::optional<int> KeepAlive();
+    // The wall clock the window paces by, for the match's clock.
+    MachineTime WallNow() const { return Wall.Now(); }
 
 private:
     WindowHost() = default;
-    void TakeEvents(Machine& machine);
-    void HandleEvent(Machine& machine, const SDL_Event& event);
-    void HandleKey(Machine& machine, const SDL_KeyboardEvent& event);
-    void ReleaseAllKeys(Machine& machine);
-    // Every key press and release for the machine, from the keyboard or a pad.
-    void SendKey(Machine& machine, KeySource source, PcKey key, bool down);
-    void PresentIfRoom(MachineTime deadline);
+    // Stamps a live event in machine time, records it and queues it.
+    void Enter(ScriptEvent event);
+    void TakeEvents();
+    void HandleEvent(const SDL_Event& event);
+    void HandleKey(const SDL_KeyboardEvent& event);
+    void ReleaseAllKeys();
+    // A key went down or up on one of the player's devices: a make code goes
+    // into the timeline when the first source presses it, a break code when
+    // the last one lets go.
+    void SendKey(KeySource source, PcKey key, bool down);
+    void PresentIfRoom(MachineTime wallDeadline);
     void WaitOnline(Machine& machine, MachineTime deadline);
-    void SendOnline(KeySource source, PcKey key, bool down);
+    void EnterOnline(const ScriptEvent& event);
     void ShowOnlineTitle();
 
-    WallClock Clock;
+    WallClock Wall;
+    PacedClock Pace;
+    KeyTimeline Timeline;
+    bool Watching = false;
+    std::unique_ptr<ScriptRecorder> Recorder;
     std::unique_ptr<WindowScreen> Screen;
     std::unique_ptr<TickLog> Ticks;
     const Machine* Observed = nullptr;  // for the tick log's interrupt count
-    MachineTime LastPoll = -Seconds(1);
+    MachineTime LastPoll = -Seconds(1);  // wall time
     std::bitset<SDL_NUM_SCANCODES> Held;
     std::unique_ptr<GamePads> Pads;
     HeldKeys Keys;  // on the keyboard and the pads
@@ -76,9 +98,9 @@ private:
     bool RedrawPending = false;  // the window's contents were lost
 
     net::LockstepClock* Online = nullptr;
-    bool Closed = false;  // the window was closed
+    bool Closed = false;  // the window was closed during an online match
     std::string OnlineWho;
-    MachineTime TitleShownAt = -Seconds(1);
+    MachineTime TitleShownAt = -Seconds(1);  // wall time
 };
 
 }  // namespace qv

@@ -1,9 +1,8 @@
 // The window host's side of online play: the machine runs on the match's
 // clock, the player's keys go to the match (either key set drives this
-// side's car), and the window's title says who plays with whom and the round
-// trip. The game's picture is never drawn over.
-
-#include <thread>
+// side's car), a recording gets both players' keys as the machine gets them,
+// and the window's title says who plays with whom and the round trip. The
+// game's picture is never drawn over.
 
 #include "hosts/window/stop_signals.h"
 #include "hosts/window/window_host.h"
@@ -13,7 +12,7 @@ namespace {
 
 // The event queue is slept on in steps no longer than this, so the network
 // is looked at often enough while the machine waits.
-constexpr std::uint32_t NetworkStepMs = 4;
+constexpr MachineTime NetworkStep = Milliseconds(4);
 constexpr MachineTime TitleInterval = Seconds(1);
 
 }  // namespace
@@ -21,6 +20,9 @@ constexpr MachineTime TitleInterval = Seconds(1);
 void WindowHost::PlayOnline(net::LockstepClock& clock, std::string who) {
     Online = &clock;
     OnlineWho = std::move(who);
+    Online->OnDelivered = [this](const ScriptEvent& event) {
+        if (Recorder) Recorder->Write(event);
+    };
     ShowOnlineTitle();
 }
 
@@ -38,50 +40,66 @@ std::optional<int> WindowHost::KeepAlive() {
 }
 
 void WindowHost::ShowOnlineTitle() {
-    TitleShownAt = Online->Wall();
+    TitleShownAt = Wall.Now();
     net::Session& link = Online->Link();
     SetTitle("QUINDRAVOLEX - " + OnlineWho + " with " + link.PeerName() + " - round trip " +
              std::to_string(link.RoundTripMs()) + " ms");
 }
 
+// As the offline wait, with one more bound: the clock never passes the other
+// machine's horizon. While that holds it back, the picture stays as it is
+// and the window and the keys stay alive.
 void WindowHost::WaitOnline(Machine& machine, MachineTime deadline) {
     Online->TakeTick(machine);
-    PresentIfRoom(deadline);
+    PresentIfRoom(Online->WallAt(Online->End(deadline).value_or(Online->Now())));
+    std::optional<MachineTime> end;
     for (;;) {
-        if (StopSignalExitCode() != 0 || Closed) break;
+        if (const int code = StopSignalExitCode(); code != 0) {
+            machine.RequestAbnormalEnd(code);
+            return;
+        }
+        if (Closed) {
+            machine.RequestAbnormalEnd(0);
+            return;
+        }
         if (Online->Link().Ended()) {
             machine.RequestAbnormalEnd(Online->Link().ExitCode());
             return;
         }
         Online->Service(0);
-        const auto wake = Online->WakeAt(deadline);
-        if (!wake) {
-            // The peer holds the clock back: the picture stays as it is,
-            // the window and the keys stay alive.
-            TakeEvents(machine);
-            Online->WaitForPeer(NetworkStepMs);
+        end = Online->End(deadline);
+        if (!end) {
+            TakeEvents();
+            Online->WaitForPeer(static_cast<std::uint32_t>(NetworkStep / Milliseconds(1)));
             continue;
         }
-        const MachineTime left = *wake - Online->Wall();
+        const MachineTime wallEnd = Online->WallAt(*end);
+        const MachineTime left = wallEnd - Wall.Now();
         if (left <= 0) break;
         if (left < Milliseconds(2)) {
-            std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+            Wall.FinishWait(wallEnd);
             break;
         }
         SDL_Event event;
-        const auto step = std::min<MachineTime>(left / Milliseconds(1) - 1, NetworkStepMs);
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(step)) != 0) HandleEvent(machine, event);
+        const MachineTime sleep = std::min(left - Milliseconds(1), NetworkStep);
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(sleep / Milliseconds(1))) != 0) {
+            HandleEvent(event);
+            TakeEvents();
+        }
     }
-    Online->Arrive(machine, deadline);
-    TakeEvents(machine);
-    if (Online->Wall() - TitleShownAt >= TitleInterval) ShowOnlineTitle();
-    if (const int code = StopSignalExitCode(); code != 0) machine.RequestAbnormalEnd(code);
+    Online->Arrive(machine, *end);
+    if (Wall.Now() - TitleShownAt >= TitleInterval) ShowOnlineTitle();
 }
 
-void WindowHost::SendOnline(KeySource source, PcKey key, bool down) {
-    const auto own = net::OwnKey(Online->Link().Local(), key);
-    if (!own) return;
-    if (down ? Keys.Press(source, *own) : Keys.Release(source, *own)) Online->Press(Online->Wall(), down, *own);
+void WindowHost::EnterOnline(const ScriptEvent& event) {
+    switch (event.Type) {
+        case ScriptEvent::Kind::KeyDown:
+        case ScriptEvent::Kind::KeyUp: Online->Press(event.Type == ScriptEvent::Kind::KeyDown, event.Key); break;
+        // A close is this side's alone: the match ends here at once, and the
+        // other side hears of it.
+        case ScriptEvent::Kind::Close: Closed = true; break;
+        case ScriptEvent::Kind::Byte: break;
+    }
 }
 
 }  // namespace qv

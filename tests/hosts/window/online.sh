@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The window hosting an online match against quindravolex-netplay as player
-# 2 on 127.0.0.1: the title names the peer and the round trip, Space typed in
-# the window starts the match on both sides, player 2's car drives from the
-# other machine, and when that machine is killed in the middle of play the
-# window ends within the silence limit, saying "connection lost", with exit
-# code 4 and the timer put back (its tick log's last divisor is 0).
+# The window hosting online matches against quindravolex-netplay as player
+# 2 on 127.0.0.1:
+#  - a whole match, Space typed in the window, the rest from player 2's
+#    script: the window's trace and the other machine's byte-identical, the
+#    two recordings of the match's keys the same, and their replay the very
+#    same trace;
+#  - the title naming the peer and the round trip; the other machine killed
+#    in the middle of play: the window ends within the silence limit, saying
+#    "connection lost", with exit code 4 and the timer put back (its tick
+#    log's last divisor is 0).
 #
-#   online.sh GAME NETPLAY PLAYER2_SCRIPT
+#   online.sh GAME NETPLAY REPLAY PLAYER2_SCRIPT PLAYER2_ENDING_SCRIPT
 set -euo pipefail
-game=$1 netplay=$2 script=$3
+game=$1 netplay=$2 replay=$3 script=$4 ending=$5
 work=$(mktemp -d)
 xvfb_pid= game_pid= peer_pid=
 cleanup() {
@@ -22,9 +26,38 @@ start_private_display "$work" 1280x1024 || fail "Xvfb did not start: $(cat "$wor
 export SDL_VIDEODRIVER=x11
 port=$((32000 + $$ % 20000))
 
+title() { xdotool search --name '^QUINDRAVOLEX' getwindowname 2>/dev/null | head -n1; }
+type_space() {
+  local window
+  window=$(xdotool search --name '^QUINDRAVOLEX' | head -n1)
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --window "$window" space
+}
+
+"$game" --host "$port" --trace "$work/window.trace" --record "$work/window.qvs" 2>"$work/game.err" &
+game_pid=$!
+for i in $(seq 100); do [[ $(title) == *"waiting for player 2"* ]] && break; sleep 0.1; done
+"$netplay" "$ending" --paced --join "127.0.0.1:$port" --trace "$work/peer.trace" --record "$work/peer.qvs" \
+  2>"$work/peer.err" &
+peer_pid=$!
+for i in $(seq 100); do [[ $(title) == *"with 127.0.0.1"* ]] && break; sleep 0.1; done
+type_space
+code=0; wait "$game_pid" || code=$?
+game_pid=
+[ "$code" = 0 ] || fail "the window's match ended with $code"
+wait "$peer_pid" || fail "the other machine's match ended with $?: $(cat "$work/peer.err")"
+peer_pid=
+grep -q '"screen":"play"' "$work/window.trace" || fail "the match never reached play"
+cmp "$work/window.trace" "$work/peer.trace" || fail "the window's trace and the other machine's differ"
+cmp "$work/window.qvs" "$work/peer.qvs" || fail "the two recordings of the match differ"
+"$replay" "$work/window.qvs" --trace "$work/replayed"
+cmp "$work/window.trace" "$work/replayed" || fail "the replay of the recording differs from the match"
+echo "ok: a whole match, both traces and the replay identical ($(wc -l <"$work/window.trace") frames)"
+
+port=$((port + 1))
 "$game" --host "$port" --tick-log "$work/ticks" 2>"$work/game.err" &
 game_pid=$!
-title() { xdotool search --name '^QUINDRAVOLEX' getwindowname 2>/dev/null | head -n1; }
 for i in $(seq 100); do [[ $(title) == *"waiting for player 2 on UDP port $port" ]] && break; sleep 0.1; done
 [[ $(title) == *"waiting for player 2"* ]] || fail "no waiting window: '$(title)'"
 
@@ -34,10 +67,7 @@ for i in $(seq 100); do [[ $(title) == *"with 127.0.0.1 - round trip"* ]] && bre
 [[ $(title) == *"player 1 (red) with 127.0.0.1 - round trip "*" ms" ]] || fail "title: '$(title)'"
 echo "ok: title '$(title)'"
 
-window=$(xdotool search --name '^QUINDRAVOLEX' | head -n1)
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 0.3
-xdotool key --window "$window" space
+type_space
 sleep 3
 grep -q '"screen":"play"' "$work/peer.trace" || fail "Space in the window did not start the match on the other machine"
 echo "ok: the window's Space started the match on both machines"

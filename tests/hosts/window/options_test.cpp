@@ -50,11 +50,17 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"tick_log_without_file", {"--tick-log"}, 2, "", "--tick-log"},
                     OptionCase{"tick_log", {"--tick-log", "ticks.txt"}, -1, "", ""},
                     OptionCase{"help_names_the_pads", {"--help"}, 0, "--swap-pads", ""},
+                    OptionCase{"help_lists_record", {"--help"}, 0, "--record", ""},
+                    OptionCase{"help_lists_watch", {"--help"}, 0, "--watch", ""},
+                    OptionCase{"help_lists_trace", {"--help"}, 0, "testing aid", ""},
+                    OptionCase{"record_without_file", {"--record"}, 2, "", "--record"},
+                    OptionCase{"record_and_watch", {"--record", "a.qvs", "--watch", "b.qvs"}, 2, "", "excludes"},
                     OptionCase{"help_names_the_port", {"--help"}, 0, "UDP 28620", ""},
                     OptionCase{"host_and_join", {"--host", "--join", "a"}, 2, "", "--host"},
                     OptionCase{"join_without_host", {"--join"}, 2, "", "--join"},
                     OptionCase{"join_bad_port", {"--join", "a:0"}, 2, "", "a:0"},
-                    OptionCase{"host_bad_port", {"--host", "70000"}, 2, "", "70000"}),
+                    OptionCase{"host_bad_port", {"--host", "70000"}, 2, "", "70000"},
+                    OptionCase{"watch_online", {"--watch", "b.qvs", "--join", "a"}, 2, "", "excludes"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
 
 TEST(WindowOptions, OnlineTakesTheDefaultPortUnlessGiven) {
@@ -84,13 +90,21 @@ TEST(WindowOptions, SwapPadsIsOffUnlessGiven) {
     EXPECT_TRUE(std::get<WindowOptions>(ReadWindowOptions(swap, out, err)).SwapPads);
 }
 
-TEST(WindowOptions, TickLogNamesItsFile) {
+TEST(WindowOptions, EachOptionNamesItsFile) {
     std::ostringstream out;
     std::ostringstream err;
-    const std::vector<const char*> args{"--tick-log", "ticks.txt"};
+    const std::vector<const char*> args{"--tick-log", "ticks.txt", "--record", "match.qvs", "--trace", "trace.jsonl"};
     const auto read = ReadWindowOptions(args, out, err);
-    ASSERT_TRUE(std::holds_alternative<WindowOptions>(read));
-    EXPECT_EQ(std::get<WindowOptions>(read).TickLog, "ticks.txt");
+    ASSERT_TRUE(std::holds_alternative<WindowOptions>(read)) << err.str();
+    const auto& options = std::get<WindowOptions>(read);
+    EXPECT_EQ(options.TickLog, "ticks.txt");
+    EXPECT_EQ(options.Record, "match.qvs");
+    EXPECT_EQ(options.Trace, "trace.jsonl");
+    EXPECT_EQ(options.Watch, "");
+    const std::vector<const char*> watch{"--watch", "match.qvs"};
+    const auto watched = ReadWindowOptions(watch, out, err);
+    ASSERT_TRUE(std::holds_alternative<WindowOptions>(watched)) << err.str();
+    EXPECT_EQ(std::get<WindowOptions>(watched).Watch, "match.qvs");
 }
 
 }  // namespace

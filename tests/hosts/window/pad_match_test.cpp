@@ -21,7 +21,7 @@
 #include "hosts/shared/held_keys.h"
 #include "hosts/window/game_pads.h"
 #include "support/game_run.h"
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 #include "tools/replay/output_file.h"
 #include "tools/replay/replay_run.h"
 #include "tools/replay/trace_writer.h"
@@ -156,13 +156,13 @@ TEST(PadMatchTest, ReplaysFromTheKeyScriptItsPadsGave) {
     EXPECT_EQ(run.Run(), 0);
     run.Host.OnShow = nullptr;
 
-    const auto parsed = replay::ParseKeyScript(script);
-    ASSERT_TRUE(std::holds_alternative<replay::KeyScript>(parsed));
+    const auto parsed = ParseKeyScript(script);
+    ASSERT_TRUE(std::holds_alternative<KeyScript>(parsed));
     const std::string tracePath = testing::TempDir() + "pad_match_trace.json";
     std::string error;
     auto traceFile = replay::OutputFile::Open(tracePath, error);
     ASSERT_TRUE(traceFile) << error;
-    EXPECT_EQ(replay::RunReplay(std::get<replay::KeyScript>(parsed), {}, &*traceFile).ExitCode, 0);
+    EXPECT_EQ(replay::RunReplay(std::get<KeyScript>(parsed), {}, &*traceFile).ExitCode, 0);
     std::ifstream replayed(tracePath);
     std::vector<std::string> replayLines = Lines(std::string(std::istreambuf_iterator<char>(replayed), {}));
     ASSERT_FALSE(replayLines.empty());

@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-namespace qv::replay {
+namespace qv {
 
 // Ten million events take about 140 MB; this leaves room for comments.
 inline constexpr std::size_t MaxScriptBytes = std::size_t{512} << 20;
@@ -19,4 +19,4 @@ struct ScriptText {
 // The whole script, or why it cannot be read ("it is a directory").
 std::variant<ScriptText, std::string> ReadScriptFile(const std::string& path);
 
-}  // namespace qv::replay
+}  // namespace qv

@@ -1,4 +1,4 @@
-#include "tools/replay/script_file.h"
+#include "hosts/scripted/script_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace qv::replay {
+namespace qv {
 namespace {
 
 std::string TooLarge() {
@@ -69,4 +69,4 @@ std::variant<ScriptText, std::string> ReadScriptFile(const std::string& path) {
     return script;
 }
 
-}  // namespace qv::replay
+}  // namespace qv

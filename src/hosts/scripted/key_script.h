@@ -1,5 +1,6 @@
 #pragma once
-// Key scripts: the timed input of a replay, one event a line.
+// Key scripts: the timed input of a run, one event a line, as the replay
+// tool reads them, the window records and watches them.
 //
 //   start 07:30:00.00     the time of day the machine starts at (first line only)
 //   250 down space        a key goes down or up (250 virtual ms after start)
@@ -17,10 +18,10 @@
 #include <variant>
 #include <vector>
 
+#include "hosts/shared/key_timeline.h"
 #include "platform/machine_types.h"
-#include "hosts/scripted/scripted_host.h"
 
-namespace qv::replay {
+namespace qv {
 
 // The latest time a script or an option may name: about eleven and a half
 // days, far beyond any run, and far from overflowing machine time.
@@ -46,4 +47,9 @@ std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text);
 // a point and up to six more. Nothing else, and nothing after LatestTime.
 std::optional<MachineTime> ParseMilliseconds(std::string_view text);
 
-}  // namespace qv::replay
+// The lines a recording writes, each ending in a newline, read back by
+// ParseKeyScript as they were: every time to the nanosecond.
+std::string StartLine(TimeOfDay start);
+std::string EventLine(const ScriptEvent& event);
+
+}  // namespace qv

@@ -1,13 +1,15 @@
-#include "tools/replay/key_script.h"
+#include "hosts/scripted/key_script.h"
 
 #include <array>
+#include <cinttypes>
+#include <cstdio>
 #include <charconv>
 #include <initializer_list>
 
 #include "hosts/scripted/key_names.h"
-#include "tools/replay/shown_text.h"
+#include "hosts/scripted/shown_text.h"
 
-namespace qv::replay {
+namespace qv {
 namespace {
 
 constexpr std::size_t MaxTokens = 4;
@@ -132,6 +134,35 @@ std::optional<MachineTime> ParseMilliseconds(std::string_view text) {
     return nanoseconds;
 }
 
+std::string StartLine(TimeOfDay start) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "start %02u:%02u:%02u.%02u\n", unsigned{start.Hours},
+                  unsigned{start.Minutes}, unsigned{start.Seconds}, unsigned{start.Hundredths});
+    return text.data();
+}
+
+std::string EventLine(const ScriptEvent& event) {
+    // Whole milliseconds, then the rest to the nanosecond without trailing zeros.
+    std::array<char, 24> time{};
+    int length = std::snprintf(time.data(), time.size(), "%" PRId64 ".%06" PRId64, event.When / 1'000'000,
+                               event.When % 1'000'000);
+    while (time[static_cast<std::size_t>(length - 1)] == '0') --length;
+    if (time[static_cast<std::size_t>(length - 1)] == '.') --length;
+    std::string line(time.data(), static_cast<std::size_t>(length));
+    switch (event.Type) {
+        case ScriptEvent::Kind::KeyDown: line += " down " + PcKeyName(event.Key); break;
+        case ScriptEvent::Kind::KeyUp: line += " up " + PcKeyName(event.Key); break;
+        case ScriptEvent::Kind::Byte: {
+            std::array<char, 16> byte{};
+            std::snprintf(byte.data(), byte.size(), " byte 0x%02X", unsigned{event.Byte});
+            line += byte.data();
+            break;
+        }
+        case ScriptEvent::Kind::Close: line += " close"; break;
+    }
+    return line + '\n';
+}
+
 std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
     KeyScript script;
     bool firstEventLine = true;
@@ -169,4 +200,4 @@ std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
     return script;
 }
 
-}  // namespace qv::replay
+}  // namespace qv

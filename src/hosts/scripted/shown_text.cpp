@@ -1,8 +1,8 @@
-#include "tools/replay/shown_text.h"
+#include "hosts/scripted/shown_text.h"
 
 #include <array>
 
-namespace qv::replay {
+namespace qv {
 namespace {
 
 constexpr std::size_t TokenLimit = 40;
@@ -77,4 +77,4 @@ std::string ShownPath(std::string_view path) {
     return ShownText(path, PathLimit);
 }
 
-}  // namespace qv::replay
+}  // namespace qv

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::replay {
+namespace qv {
 
 // `text` with control bytes, DEL and bytes that are not UTF-8 written as
 // \xNN (backslash as \\), cut after `limit` bytes of the original with "..."
@@ -19,4 +19,4 @@ std::string Quoted(std::string_view token);
 // A file name for a message: ShownText of at most 200 bytes.
 std::string ShownPath(std::string_view path);
 
-}  // namespace qv::replay
+}  // namespace qv

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Matches in the window on a private virtual X display, on the paced clock:
+#   1. a match played with synthetic key presses for both players, recorded
+#      with --record and traced: the replay tool's trace of the recording is
+#      the window's, byte for byte;
+#   2. --watch of that recording shows the same frames: its trace is the
+#      match's again, and screenshots of still moments are the replay tool's
+#      pictures of those moments; it ends by itself with the match's code;
+#   3. a game stopped for 3 s with a drive key held slips the stop: at most
+#      2 ticks between two frames after it, the car moves no further than
+#      its ticks allow, and the recording still replays as it was played;
+#   4. a recording that cannot be written, or a script to watch with a
+#      mistake, is refused before a window opens.
+# Usage: paced_match.sh GAME REPLAY_TOOL
+set -euo pipefail
+game=$1
+replay=$2
+here=$(cd "$(dirname "$0")" && pwd)
+checks=$here/trace_checks.py
+work=$(mktemp -d)
+game_pid=
+xvfb_pid=
+
+cleanup() {
+    xdotool keyup Up Down Left Right h j a s 2>/dev/null || true
+    [[ -n $game_pid ]] && kill -CONT "$game_pid" 2>/dev/null && kill -KILL "$game_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+wait_for() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.05
+    done
+}
+
+source "$here/../../support/private_display.sh"
+start_private_display "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export SDL_VIDEODRIVER=x11
+
+find_window() {
+    window=$(xdotool search --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1)
+    [[ -n $window ]]
+}
+
+start_game() {
+    "$game" "$@" 2>"$work/game.err" &
+    game_pid=$!
+    wait_for 10 find_window || fail "no window appeared ($(cat "$work/game.err"))"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+    xdotool windowfocus "$window"
+}
+
+expect_exit() {
+    local code=$1 what=$2 seconds=${3:-10} status=0
+    wait_for "$seconds" bash -c "! kill -0 $game_pid 2>/dev/null" || fail "$what: the game is still running"
+    wait "$game_pid" || status=$?
+    game_pid=
+    ((status == code)) || fail "$what: exit code $status, expected $code ($(cat "$work/game.err"))"
+}
+
+press() {
+    xdotool keydown "$1"
+    sleep "${2:-0.1}"
+    xdotool keyup "$1"
+}
+
+# The last frame line of a trace, and whether it shows SCREEN.
+last_frame() { grep '^{"ms"' "$1" 2>/dev/null | tail -n 1; }
+on_screen() { [[ $(last_frame "$1") == *"\"screen\":\"$2\""* ]]; }
+last_ms() { last_frame "$1" | sed 's/^{"ms":\([0-9.]*\),.*/\1/'; }
+
+# 1. A match, recorded and traced, and its replay.
+start_game --record "$work/match.qvs" --trace "$work/window.jsonl"
+wait_for 10 on_screen "$work/window.jsonl" title || fail "the title is not shown"
+sleep 1
+press space
+wait_for 10 on_screen "$work/window.jsonl" play || fail "Space did not lead to the arena"
+python3 "$here/drive_match.py" "$work/window.jsonl" 22 90 || fail "the match had no contact or no pickup"
+# A still moment for the pictures of part 2, then the result and the end.
+sleep 1.5
+press Escape
+wait_for 10 on_screen "$work/window.jsonl" result || fail "Esc did not lead to the result screen"
+sleep 1.5
+press x
+if ! wait_for 2 bash -c "! kill -0 $game_pid 2>/dev/null"; then press x; fi
+expect_exit 0 "the recorded match"
+"$replay" "$work/match.qvs" --trace "$work/replay.jsonl" || fail "the replay tool refused the recording"
+what=$(python3 "$checks" play "$work/window.jsonl") || fail "the match was not long or full enough: $what"
+cmp "$work/window.jsonl" "$work/replay.jsonl" ||
+    fail "the replay's trace differs from the window's: $(diff "$work/window.jsonl" "$work/replay.jsonl" | head -n 4)"
+echo "ok: the recording replays as the match was played ($what; $(grep -c . "$work/match.qvs") script lines)"
+
+# 2. Watching the recording.
+mapfile -t moments < <(python3 "$checks" still "$work/window.jsonl")
+((${#moments[@]} == 3)) || fail "the match has no still title, play and result moments: ${moments[*]}"
+pngs=()
+for moment in "${moments[@]}"; do
+    read -r screen from to <<<"$moment"
+    pngs+=(--png "$(awk -v a="$from" -v b="$to" 'BEGIN { printf "%.3f", (a + b) / 2 }'):$work/$screen.png")
+done
+"$replay" "$work/match.qvs" "${pngs[@]}" || fail "the replay tool drew no pictures"
+
+# A screenshot of the 320 x 200 picture, centred at 4:3 in the window, at
+# its own size again: a sample from the middle of each of its pixels.
+screenshot() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local pw=$WIDTH ph=$((WIDTH * 3 / 4))
+    if ((ph > HEIGHT)); then ph=$HEIGHT pw=$((HEIGHT * 4 / 3)); fi
+    xwd -root -silent | convert xwd:- -crop "${pw}x${ph}+$((X + (WIDTH - pw) / 2))+$((Y + (HEIGHT - ph) / 2))" \
+        +repage -filter point -resize '320x200!' "$1"
+}
+# Whether the watch's last frame lies between FROM_MS and TO_MS.
+shown_between() {
+    awk -v t="$(last_ms "$work/watch.jsonl")" -v a="$1" -v b="$2" 'BEGIN { exit !(t != "" && t >= a && t < b) }'
+}
+# Whether the watch is in the middle of the still moment FROM_MS to TO_MS:
+# its machine time, about the wall time since it started, is past the
+# middle, and its last frame is one of the moment's.
+in_moment() {
+    local elapsed
+    elapsed=$(awk -v t0="$watch_start" -v t="$(date +%s.%N)" 'BEGIN { print (t - t0) * 1000 }')
+    awk -v e="$elapsed" -v a="$1" -v b="$2" 'BEGIN { exit !(e >= (a + b) / 2) }' && shown_between "$1" "$2"
+}
+
+watch_start=$(date +%s.%N)
+start_game --watch "$work/match.qvs" --trace "$work/watch.jsonl"
+# The watcher's keys are ignored: these must leave no trace.
+press space 0.05
+press Up 0.3
+for moment in "${moments[@]}"; do
+    read -r screen from to <<<"$moment"
+    wait_for 90 in_moment "$from" "$to" || fail "the watch did not reach the still $screen moment"
+    screenshot "$work/watched-$screen.png"
+    shown_between "$from" "$to" || fail "the watch left the still $screen moment during its screenshot"
+    differ=$(compare -metric AE -fuzz 10% "$work/watched-$screen.png" "$work/$screen.png" null: 2>&1 || true)
+    ((${differ%%.*} <= 320)) || fail "the watched $screen screen differs from the replay's in $differ pixels"
+    echo "ok: the watched $screen screen is the replay's picture ($differ of 64000 pixels differ)"
+done
+expect_exit 0 "the watch" 10
+cmp "$work/window.jsonl" "$work/watch.jsonl" ||
+    fail "the watch's trace differs from the match's: $(diff "$work/window.jsonl" "$work/watch.jsonl" | head -n 4)"
+echo "ok: the watch showed the match's frames and ended by itself with its exit code"
+
+# 3. Stopped for 3 s with a drive key held.
+start_game --record "$work/slip.qvs" --trace "$work/slip.jsonl"
+wait_for 10 on_screen "$work/slip.jsonl" title || fail "the title is not shown"
+press space
+wait_for 10 on_screen "$work/slip.jsonl" play || fail "Space did not lead to the arena"
+sleep 0.5
+# Forward and turning, briefly enough that the car meets no barrier.
+xdotool keydown Up Left
+sleep 0.15
+before=$(last_frame "$work/slip.jsonl" | sed 's/.*"frame":\([0-9]*\),.*/\1/')
+kill -STOP "$game_pid"
+sleep 3
+kill -CONT "$game_pid"
+sleep 0.15
+xdotool keyup Up Left
+sleep 0.3
+kill -TERM "$game_pid"
+expect_exit 143 "SIGTERM after the stop"
+what=$(python3 "$checks" slip "$work/slip.jsonl" "$before") || fail "the stop was not slipped: $what"
+echo "ok: a 3 s stop is slipped, not served in a burst ($what)"
+"$replay" "$work/slip.qvs" --until "$(awk -v t="$(last_ms "$work/slip.jsonl")" 'BEGIN { print t + 100 }')" --trace "$work/slip-replay.jsonl" || true
+frames=$(grep -c '^{"ms"' "$work/slip.jsonl")
+cmp <(grep '^{"ms"' "$work/slip.jsonl") <(grep '^{"ms"' "$work/slip-replay.jsonl" | head -n "$frames") ||
+    fail "the stopped match's recording replays otherwise"
+echo "ok: the stopped match's recording replays as it was played"
+
+# 4. A recording that cannot be written, a script with a mistake.
+status=0
+"$game" --record "$work/no/such/dir/match.qvs" >"$work/out" 2>"$work/err" || status=$?
+((status == 2)) || fail "an unwritable recording: exit code $status, expected 2"
+[[ $(wc -l <"$work/err") -eq 1 ]] || fail "an unwritable recording: not one line: $(cat "$work/err")"
+! find_window || fail "an unwritable recording opened a window"
+echo "ok: an unwritable recording is refused: $(cat "$work/err")"
+printf '100 down space\n50 up space\n' >"$work/bad.qvs"
+status=0
+"$game" --watch "$work/bad.qvs" >"$work/out" 2>"$work/err" || status=$?
+((status == 2)) || fail "a script with a mistake: exit code $status, expected 2"
+grep -q "bad.qvs:2: " "$work/err" && [[ $(wc -l <"$work/err") -eq 1 ]] ||
+    fail "a script with a mistake: $(cat "$work/err")"
+! find_window || fail "a script with a mistake opened a window"
+echo "ok: a script with a mistake is refused: $(cat "$work/err")"
