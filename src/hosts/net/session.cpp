@@ -35,8 +35,9 @@ std::string Differ(std::uint16_t ourVersion, std::uint64_t ours, std::uint16_t t
            ", there " + GameName(theirVersion, theirs) + ")";
 }
 
-// The next message within `limit`, answering pings meanwhile; none when the
-// time ran out, the peer left or a stop was asked for (said in `failure`).
+// The next handshake message within `limit`, answering pings meanwhile; none
+// when the time ran out, the peer left or a stop was asked for (said in
+// `failure`).
 std::optional<Message> Await(NetLink& link, Clock::time_point limit, const StopCheck& stop, NoMatch& failure,
                              const char* waitingFor) {
     while (Clock::now() < limit) {
@@ -60,6 +61,12 @@ std::optional<Message> Await(NetLink& link, Clock::time_point limit, const StopC
             link.Send(Pong{ping->Sequence, ping->Sent}, false);
             continue;
         }
+        // The match's own messages travel unreliably and may overtake the
+        // handshake's on a lossy link; they are repeated until confirmed,
+        // so those from before the start can go.
+        if (std::holds_alternative<Pong>(message) || std::holds_alternative<Advance>(message) ||
+            std::holds_alternative<Digest>(message))
+            continue;
         return message;
     }
     failure = {std::string("quindravolex: no ") + waitingFor + " from the other machine", ExitNoMatch};
