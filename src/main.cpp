@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <variant>
 
@@ -16,6 +15,8 @@
 #include "flow/program.h"
 #include "hosts/net/lockstep_clock.h"
 #include "hosts/scripted/key_script.h"
+#include "hosts/scripted/script_file.h"
+#include "hosts/scripted/shown_text.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/window/options.h"
 #include "hosts/window/stop_signals.h"
@@ -26,16 +27,16 @@ namespace {
 
 // The script to watch, or nothing after saying in one line why not.
 std::optional<qv::KeyScript> ReadWatchScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in || in.bad()) {
-        std::fprintf(stderr, "quindravolex: cannot read the script %s\n", path.c_str());
+    auto text = qv::ReadScriptFile(path);
+    if (const auto* problem = std::get_if<std::string>(&text)) {
+        std::fprintf(stderr, "quindravolex: %s: cannot read the script: %s\n", qv::ShownPath(path).c_str(),
+                     problem->c_str());
         return std::nullopt;
     }
-    auto parsed = qv::ParseKeyScript(text.str());
+    auto parsed = qv::ParseKeyScript(std::get<qv::ScriptText>(text).Text);
     if (const auto* error = std::get_if<qv::ScriptError>(&parsed)) {
-        std::fprintf(stderr, "quindravolex: %s:%zu: %s\n", path.c_str(), error->Line, error->Message.c_str());
+        std::fprintf(stderr, "quindravolex: %s:%zu: %s\n", qv::ShownPath(path).c_str(), error->Line,
+                     error->Message.c_str());
         return std::nullopt;
     }
     return std::get<qv::KeyScript>(std::move(parsed));
