@@ -134,6 +134,14 @@ void NetLink::Send(const Message& message, bool reliable) {
     enet_host_flush(HostOf(Host.get()));
 }
 
+void NetLink::Drop() {
+    if (Peer == nullptr) return;
+    enet_peer_disconnect_now(PeerOf(Peer), 0);
+    enet_host_flush(HostOf(Host.get()));
+    Peer = nullptr;
+    Up = false;
+}
+
 void NetLink::Close(std::uint32_t lingerMs) {
     if (!Up) return;
     enet_peer_disconnect_later(PeerOf(Peer), 0);

@@ -36,6 +36,8 @@ public:
     // The peer's IPv4 address, once connected.
     std::string PeerName() const;
     void Send(const Message& message, bool reliable);
+    // Lets go of the peer at once, so that another may come.
+    void Drop();
     // Sends what is queued, then lets go of the peer once it has every
     // reliable message, waiting at most `lingerMs`.
     void Close(std::uint32_t lingerMs);

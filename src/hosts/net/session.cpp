@@ -87,19 +87,22 @@ std::unique_ptr<Session> Session::Host(std::uint16_t port, std::uint64_t fingerp
         failure = {"quindravolex: " + error, ExitNoMatch};
         return nullptr;
     }
-    while (!link->Connected()) {
-        if (const auto code = stop()) {
-            failure = {"", *code};
-            return nullptr;
+    // A caller that does not greet as this game does (a stray packet, a
+    // port scan, a program of another kind) is let go, and the wait goes on.
+    const Hello* greeting = nullptr;
+    std::optional<Message> hello;
+    while (greeting == nullptr) {
+        while (!link->Connected()) {
+            if (const auto code = stop()) {
+                failure = {"", *code};
+                return nullptr;
+            }
+            link->Service(100);
         }
-        link->Service(100);
-    }
-    const auto hello = Await(*link, Clock::now() + HandshakeLimit, stop, failure, "greeting");
-    if (!hello) return nullptr;
-    const auto* greeting = std::get_if<Hello>(&*hello);
-    if (greeting == nullptr) {
-        failure = {"quindravolex: the other machine does not speak this game's protocol", ExitNoMatch};
-        return nullptr;
+        hello = Await(*link, Clock::now() + HandshakeLimit, stop, failure, "greeting");
+        if (!hello && failure.Line.empty()) return nullptr;
+        if (hello) greeting = std::get_if<Hello>(&*hello);
+        if (greeting == nullptr) link->Drop();
     }
     if (greeting->Version != ProtocolVersion || greeting->Fingerprint != fingerprint) {
         link->Send(Refusal{ProtocolVersion, fingerprint}, true);

@@ -4,7 +4,8 @@
 #    of the match's keys the same, and the replay of that record giving the
 #    very same trace;
 #  - two different builds: refused on both sides with one clear line;
-#  - a peer sending what no game sends: the connection ends, in one line;
+#  - a peer sending what no game sends: the connection ends, in one line; a
+#    caller that never greets: let go, the host waits on for a real one;
 #  - the two machines disagreeing: both stop and keep the match's keys;
 #  - one side closing its window, one side stopped by SIGTERM, one side
 #    killed: the other ends (the last within the documented silence limit),
@@ -61,6 +62,15 @@ for kind in foreign-key:"it pressed a key that is not its player's (scan code 72
   tail -1 "$out/t1" | grep -q "$restored" || fail "it did not end restored"
   cat "$out/host.err"
 done
+
+echo "== A caller that never greets is let go, and the host waits on"
+port=$((port + 1))
+host "$here/player1.qvs" --trace "$out/t1"
+"$rogue" "$port" silent
+join "$here/player2.qvs" --trace "$out/t2" || fail "the joining side ended with $?"
+wait "$host_pid" || fail "the hosting side ended with $?: $(cat "$out/host.err")"
+cmp "$out/t1" "$out/t2" || fail "the two sides' traces differ"
+echo "the match after the silent caller played as ever"
 
 echo "== The two machines disagree"
 port=$((port + 1))
