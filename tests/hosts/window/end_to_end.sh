@@ -73,7 +73,7 @@ start_watched_game() {
     also_stop+=("$watcher_pid")
     wait_for 10 test -s "$work/game.pid" || fail "the game did not start"
     game_pid=$(cat "$work/game.pid")
-    wait_for 10 find_window || fail "no window appeared"
+    wait_for 30 find_window || fail "no window appeared"
 }
 expect_ended() {
     local how=$1 what=$2

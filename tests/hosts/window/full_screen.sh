@@ -50,7 +50,11 @@ find_window() {
     window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1)
     [[ -n $window ]]
 }
-wait_for 10 find_window || fail "no window appeared"
+# A loaded machine (the whole suite runs at once) may take its time.
+if ! wait_for 30 find_window; then
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared: $(cat "$work/game.err")"
+    fail "no window appeared ($(cat "$work/game.err"))"
+fi
 
 size() {
     xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'

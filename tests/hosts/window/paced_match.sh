@@ -56,7 +56,7 @@ find_window() {
 start_game() {
     "$game" "$@" 2>"$work/game.err" &
     game_pid=$!
-    wait_for 10 find_window || fail "no window appeared ($(cat "$work/game.err"))"
+    wait_for 30 find_window || fail "no window appeared ($(cat "$work/game.err"))"
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
     xdotool windowfocus "$window"

@@ -43,7 +43,7 @@ export SDL_VIDEODRIVER=x11
 start_game() {
     "$game" 2>"$work/game.err" &
     game_pid=$!
-    wait_for 10 find_window || fail "no window appeared"
+    wait_for 30 find_window || fail "no window appeared"
     # Keys go to the focused window; the pointer over it as well, for good measure.
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
