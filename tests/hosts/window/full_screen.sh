@@ -28,16 +28,7 @@ fail() {
     exit 1
 }
 
-# Runs a command every 50 ms until it succeeds or `seconds` have passed.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+source "$(dirname "$0")/../../support/wait_for.sh"
 
 source "$(dirname "$0")/../../support/private_display.sh"
 start_private_display "$work" 1280x1024 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

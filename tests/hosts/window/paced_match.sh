@@ -34,15 +34,7 @@ fail() {
     exit 1
 }
 
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+source "$here/../../support/wait_for.sh"
 
 source "$here/../../support/private_display.sh"
 start_private_display "$work" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

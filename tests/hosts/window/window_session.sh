@@ -24,16 +24,7 @@ fail() {
     exit 1
 }
 
-# Runs a command every 50 ms until it succeeds or `seconds` have passed.
-wait_for() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.05
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/wait_for.sh"
 
 # A display of its own.
 source "$(dirname "${BASH_SOURCE[0]}")/../../support/private_display.sh"
