@@ -11,7 +11,9 @@
 // lets the host sleep until the next event.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/bios.h"
@@ -87,7 +89,7 @@ public:
     // Inline: the game copies its sprites one short row at a time.
     void CopyBytes(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {
         Enter();
-        std::copy_n(source.begin(), std::min(source.size(), destination.size()), destination.begin());
+        CopyRow(source.data(), destination.data(), std::min(source.size(), destination.size()));
     }
     // Waits for and reads one key: 0 and then the scan code for a key without
     // a character.
@@ -128,6 +130,27 @@ public:
     Host& HostInterface() { return HostRef; }
 
 private:
+    // Rows of 8 to 32 bytes (glyphs, cars, items) are moved as two pieces of
+    // 8 or 16 bytes that may overlap, both read before either is written, with
+    // no call to the library's copy.
+    static void CopyRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t n) {
+        if (n < 8 || n > 32) {
+            std::memmove(destination, source, n);
+        } else if (n > 16) {
+            CopyEnds<16>(source, destination, n);
+        } else {
+            CopyEnds<8>(source, destination, n);
+        }
+    }
+    template <std::size_t Piece>
+    static void CopyEnds(const std::uint8_t* source, std::uint8_t* destination, std::size_t n) {
+        std::array<std::uint8_t, 2 * Piece> pieces;
+        std::memcpy(pieces.data(), source, Piece);
+        std::memcpy(pieces.data() + Piece, source + n - Piece, Piece);
+        std::memcpy(destination, pieces.data(), Piece);
+        std::memcpy(destination + n - Piece, pieces.data() + Piece, Piece);
+    }
+
     // Every main-program call: serve due interrupts. Inline, as most entries
     // find nothing to do and return at once.
     void Enter() {
