@@ -62,6 +62,7 @@ private:
     // the last one lets go.
     void SendKey(KeySource source, PcKey key, bool down);
     void PresentIfRoom(MachineTime wallDeadline);
+    void StartPadsIfRoom(MachineTime wallDeadline);
 
     WallClock Wall;
     PacedClock Pace;
