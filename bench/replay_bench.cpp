@@ -15,22 +15,23 @@ namespace {
 using qv::Milliseconds;
 using qv::Seconds;
 
-constexpr qv::MachineTime EscAt = Seconds(60);
+constexpr qv::MachineTime EscAt = Seconds(600);
 
-// Each second both cars drive forward and back by the same distance and turn,
-// so they wander near their start without wrecking themselves before Esc
-// ends play; two keys then see the result screen and the exit through.
+// Ten minutes of play in which both cars keep turning: each second each car
+// turns for 600 ms, then drives forward and back by the same short time, so
+// it stays near its start without touching a barrier before Esc ends play;
+// two keys then see the result screen and the exit through.
 void WriteScript(qv::ScriptedHost& host) {
     namespace K = qv::Keys;
     host.TapAt(Milliseconds(100), K::Space);
     for (int s = 1; s < EscAt / Seconds(1); ++s) {
         const qv::MachineTime t = Seconds(s);
-        host.TapAt(t, K::Up, Milliseconds(300));
-        host.TapAt(t + Milliseconds(400), K::Down, Milliseconds(300));
-        host.TapAt(t + Milliseconds(800), K::Right, Milliseconds(100));
-        host.TapAt(t + Milliseconds(100), K::H, Milliseconds(300));
-        host.TapAt(t + Milliseconds(500), K::J, Milliseconds(300));
-        host.TapAt(t + Milliseconds(900), K::A, Milliseconds(60));
+        host.TapAt(t, K::Right, Milliseconds(600));
+        host.TapAt(t + Milliseconds(650), K::Up, Milliseconds(100));
+        host.TapAt(t + Milliseconds(800), K::Down, Milliseconds(100));
+        host.TapAt(t, K::A, Milliseconds(600));
+        host.TapAt(t + Milliseconds(650), K::H, Milliseconds(100));
+        host.TapAt(t + Milliseconds(800), K::J, Milliseconds(100));
     }
     host.TapAt(EscAt, K::Esc);
     host.TapAt(EscAt + Seconds(1), K::Enter);
@@ -51,7 +52,7 @@ void Replay(benchmark::State& state) {
             state.SkipWithError("the replay did not end with exit code 0");
             break;
         }
-        if (host.Now() < EscAt) {
+        if (host.Now() < EscAt || game.State.Players[0].Energy == 0 || game.State.Players[1].Energy == 0) {
             state.SkipWithError("a car ran out of energy before Esc: the script needs retuning");
             break;
         }

@@ -19,6 +19,13 @@
   const padsText = document.getElementById('pads');
   const context = canvas.getContext('2d', { alpha: false });
   const frame = context.createImageData(320, 200);
+  // The game shows 70 frames a second, more than most displays refresh: the
+  // newest one is put on the canvas at the next animation frame, once.
+  let framePending = false;
+  function drawFrame() {
+    framePending = false;
+    context.putImageData(frame, 0, 0);
+  }
 
   const main = document.querySelector('main');
 
@@ -139,7 +146,9 @@
     canvas: canvas,
     qvPresent: function (pixels) {
       frame.data.set(pixels);
-      context.putImageData(frame, 0, 0);
+      if (framePending) return;
+      framePending = true;
+      window.requestAnimationFrame(drawFrame);
     },
     qvStage: function (name) {
       document.body.dataset.stage = name;

@@ -1,6 +1,7 @@
 #include "arena/scoreboard.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/sheet_cutting.h"
 
@@ -48,7 +49,14 @@ void PutGlyph(GameState& state, std::uint16_t x, std::uint16_t y) {
     const std::size_t width = std::min<std::size_t>(GlyphWidth, SurfaceWidth - x);
     for (std::size_t r = 0; r < GlyphHeight && y + r < BackBufferHeight; ++r) {
         const auto source = state.GlyphCell.subspan(r * GlyphWidth, width);
-        std::copy(source.begin(), source.end(), state.BackBuffer.subspan((y + r) * SurfaceWidth + x).begin());
+        const auto target = state.BackBuffer.subspan((y + r) * SurfaceWidth + x, width);
+        // A whole row, the common case, is a copy of known size the compiler
+        // makes without a call.
+        if (width == GlyphWidth) {
+            std::memcpy(target.data(), source.data(), GlyphWidth);
+        } else {
+            std::copy(source.begin(), source.end(), target.begin());
+        }
     }
 }
 

@@ -33,6 +33,20 @@ public:
         static_cast<void>(value);
         static_cast<void>(when);
     }
+
+    // Machine time moves only in WaitUntil, so between two waits an entry to
+    // the machine that found nothing due is followed by more that find the
+    // same: the machine skips Poll and its look for due interrupts until
+    // something changes. A host that changes what Poll would report outside
+    // WaitUntil (its clock moved, an event added that may be due already)
+    // counts the change here, and the machine looks again.
+    std::uint64_t Changes() const { return ChangeCount; }
+
+protected:
+    void NoteChange() { ++ChangeCount; }
+
+private:
+    std::uint64_t ChangeCount = 0;
 };
 
 }  // namespace qv

@@ -15,20 +15,21 @@ Machine::~Machine() = default;
 
 // --- Interrupt delivery ---------------------------------------------------
 
-void Machine::Enter() {
-    if (HandlerDepth == 0) StatusPolled = false;
-    Serve();
-}
-
-void Machine::Serve() {
-    // A handler that lets interrupts through again (the firmware's pause
-    // does) is itself interrupted, as on the PC; the interrupt controller's
-    // in-service lines still hold back what its end of interrupt has not freed.
-    if (!InterruptFlag) return;
+// Takes the host's input and time, serves what is due and carries out a
+// requested end. Only with interrupts enabled: a handler that lets them
+// through again (the firmware's pause does) is itself interrupted, as on the
+// PC; the interrupt controller's in-service lines still hold back what its end
+// of interrupt has not freed.
+void Machine::Look() {
+    const std::uint64_t changes = HostRef.Changes();
     const MachineTime now = HostRef.Poll(*this);
     while (InterruptDue(now) && ServeOne(now)) {
     }
     if (Ending.Due()) RunAbnormalEnd();
+    // Nothing is due at `now`; a handler that waited has moved the clock on,
+    // and then the next entry looks again.
+    Settled = HostRef.Now() == now;
+    HostChangesSeen = changes;
 }
 
 // Whether ServeOne has anything to do at `now`: checked inline first since
@@ -92,6 +93,7 @@ MachineTime Machine::NextEventTime() const {
 void Machine::SleepUntilNextEvent(MachineTime limit) {
     const MachineTime deadline = std::min(limit, NextEventTime());
     if (HostRef.Now() < deadline) HostRef.WaitUntil(*this, deadline);
+    Unsettle();
 }
 
 void Machine::RunAbnormalEnd() {
@@ -107,6 +109,7 @@ void Machine::HoldInterrupts() {
 
 void Machine::ReleaseInterrupts() {
     InterruptFlag = true;
+    Unsettle();
     Enter();
 }
 
@@ -176,9 +179,18 @@ void Machine::Out(std::uint16_t port, std::uint8_t value) {
     const MachineTime now = HostRef.Now();
     HostRef.PortWritten(port, value, now);
     switch (port) {
-        case 0x20: Interrupts.WriteCommand(value); break;
-        case 0x43: Timer.WriteCommand(value); break;
-        case 0x40: Timer.WriteData(value, now); break;
+        case 0x20:
+            Interrupts.WriteCommand(value);
+            Unsettle();
+            break;
+        case 0x43:
+            Timer.WriteCommand(value);
+            Unsettle();
+            break;
+        case 0x40:
+            Timer.WriteData(value, now);
+            Unsettle();
+            break;
         case 0x3C8: Display.WriteDacIndex(value); break;
         case 0x3C9: Display.WriteDacData(value); break;
         default: break;
@@ -261,11 +273,6 @@ std::uint32_t Machine::Random(std::uint32_t n) {
 DecimalDigits Machine::DecimalText(std::uint16_t value) {
     Enter();
     return qv::DecimalText(value);
-}
-
-void Machine::CopyBytes(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {
-    Enter();
-    std::copy_n(source.begin(), std::min(source.size(), destination.size()), destination.begin());
 }
 
 std::uint8_t Machine::ReadKey() {

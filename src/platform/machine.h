@@ -10,7 +10,10 @@
 // of a port that cannot change before the next event, a halt, a key read)
 // lets the host sleep until the next event.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "platform/bios.h"
@@ -83,7 +86,11 @@ public:
     std::uint32_t Random(std::uint32_t n);
     RandomGenerator& Generator() { return Rng; }
     DecimalDigits DecimalText(std::uint16_t value);
-    void CopyBytes(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination);
+    // Inline: the game copies its sprites one short row at a time.
+    void CopyBytes(std::span<const std::uint8_t> source, std::span<std::uint8_t> destination) {
+        Enter();
+        CopyRow(source.data(), destination.data(), std::min(source.size(), destination.size()));
+    }
     // Waits for and reads one key: 0 and then the scan code for a key without
     // a character.
     std::uint8_t ReadKey();
@@ -93,12 +100,24 @@ public:
     void SetAbnormalEndHandler(InterruptHandler handler) { Ending.SetHandler(handler); }
 
     // --- What hosts call ------------------------------------------------
-    void KeyDown(PcKey key, MachineTime when) { Keyboard.KeyDown(key, when); }
-    void KeyUp(PcKey key, MachineTime when) { Keyboard.KeyUp(key, when); }
-    void KeyboardByte(std::uint8_t byte, MachineTime when) { Keyboard.SendByte(byte, when); }
+    void KeyDown(PcKey key, MachineTime when) {
+        Keyboard.KeyDown(key, when);
+        Unsettle();
+    }
+    void KeyUp(PcKey key, MachineTime when) {
+        Keyboard.KeyUp(key, when);
+        Unsettle();
+    }
+    void KeyboardByte(std::uint8_t byte, MachineTime when) {
+        Keyboard.SendByte(byte, when);
+        Unsettle();
+    }
     // The window was closed or the process asked to stop: the program ends
     // at the next moment it talks to the machine, with this exit code.
-    void RequestAbnormalEnd(int exitCode) { Ending.Request(exitCode); }
+    void RequestAbnormalEnd(int exitCode) {
+        Ending.Request(exitCode);
+        Unsettle();
+    }
 
     // --- Observation (tests, tools) ---------------------------------------
     MachineTime Now() { return HostRef.Now(); }
@@ -111,8 +130,42 @@ public:
     Host& HostInterface() { return HostRef; }
 
 private:
-    void Enter();  // every main-program call: serve due interrupts
-    void Serve();
+    // Rows of 8 to 32 bytes (glyphs, cars, items) are moved as two pieces of
+    // 8 or 16 bytes that may overlap, both read before either is written, with
+    // no call to the library's copy.
+    static void CopyRow(const std::uint8_t* source, std::uint8_t* destination, std::size_t n) {
+        if (n < 8 || n > 32) {
+            std::memmove(destination, source, n);
+        } else if (n > 16) {
+            CopyEnds<16>(source, destination, n);
+        } else {
+            CopyEnds<8>(source, destination, n);
+        }
+    }
+    template <std::size_t Piece>
+    static void CopyEnds(const std::uint8_t* source, std::uint8_t* destination, std::size_t n) {
+        std::array<std::uint8_t, 2 * Piece> pieces;
+        std::memcpy(pieces.data(), source, Piece);
+        std::memcpy(pieces.data() + Piece, source + n - Piece, Piece);
+        std::memcpy(destination, pieces.data(), Piece);
+        std::memcpy(destination + n - Piece, pieces.data() + Piece, Piece);
+    }
+
+    // Every main-program call: serve due interrupts. Inline, as most entries
+    // find nothing to do and return at once.
+    void Enter() {
+        if (HandlerDepth == 0) StatusPolled = false;
+        Serve();
+    }
+    void Serve() {
+        if (!Quiet()) Look();
+    }
+    // Whether an entry has nothing to look at: interrupts held, or nothing
+    // changed since the last look.
+    bool Quiet() const { return !InterruptFlag || (Settled && HostRef.Changes() == HostChangesSeen); }
+    void Look();
+    // Something that can make an interrupt or the end due has changed.
+    void Unsettle() { Settled = false; }
     bool InterruptDue(MachineTime now) const;
     bool ServeOne(MachineTime now);
     void RunInterrupt(std::uint8_t vector, int line);
@@ -130,6 +183,14 @@ private:
     // a repeated read with the same answer is a busy wait.
     bool StatusPolled = false;
     std::uint8_t LastStatus = 0;
+    // Whether the last look at the host and the interrupt lines found nothing
+    // due, with nothing changed since: the machine clock stands still between
+    // waits, so the next entry would find the same and skips the look. Every
+    // change that can make something due clears it (the timer programmed, an
+    // end of interrupt, interrupts released, a key handed over, a wait, an
+    // end requested); the host counts its own changes.
+    bool Settled = false;
+    std::uint64_t HostChangesSeen = 0;
 
     InterruptController Interrupts;
     IntervalTimer Timer;

@@ -122,6 +122,21 @@ TEST(KeyboardLineTest, TheSpacingCountsFromTheHandoverOfAByteHeldBack) {
     EXPECT_EQ(rig.Log.Bytes, expected);
 }
 
+// Between two waits the clock stands still and the machine skips its look
+// at the host; a byte the host adds meanwhile, due at once, still comes in at
+// the very next call.
+TEST(KeyboardLineTest, AByteAddedBetweenTwoCallsComesInAtTheNextCall) {
+    KeyboardRig rig;
+    rig.RunUntil(Milliseconds(5));
+    rig.Pc.Out(0x80, 0);
+    rig.Pc.Out(0x80, 0);
+    EXPECT_TRUE(rig.Log.Bytes.empty());
+    rig.Host.ByteAt(rig.Pc.Now(), 0x1E);
+    rig.Pc.Out(0x80, 0);
+    const std::vector<std::pair<MachineTime, std::uint8_t>> expected{{rig.Pc.Now(), 0x1E}};
+    EXPECT_EQ(rig.Log.Bytes, expected);
+}
+
 TEST(KeyboardLineTest, AHaltReturnsAfterEachByte) {
     KeyboardRig rig;
     rig.Host.TapAt(Milliseconds(10), Keys::Up, 0);

@@ -36,6 +36,8 @@ const char* StageName(Stage stage) {
 
 // A scripted host that asks for an abnormal end, as a closed window or a
 // signal does, at the chosen machine call made while the game is in a stage.
+// It counts a change at every poll, so the machine polls it at every call,
+// also in the stages that never wait.
 class EndingHost : public ScriptedHost {
 public:
     const Game* Watched = nullptr;
@@ -45,6 +47,7 @@ public:
     bool Requested = false;
 
     MachineTime Poll(Machine& machine) override {
+        NoteChange();
         if (!Requested && Watched != nullptr && Watched->Progress == Target && --PollNumber == 0) {
             Requested = true;
             machine.RequestAbnormalEnd(Code);

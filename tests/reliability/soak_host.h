@@ -23,8 +23,12 @@ public:
     // parking, a driver stops when the car's energy is nearly used up.
     void Attach(Machine* pc, const Game* game, bool parking = false);
     // Time spent at the DOS prompt between two runs.
-    void Idle(MachineTime span) { Clock += span; }
-    // Called for every frame shown, and at every call into the machine.
+    void Idle(MachineTime span) {
+        Clock += span;
+        NoteChange();
+    }
+    // Called for every frame shown, and whenever the machine asks for input
+    // (at its first entry after each wait).
     std::function<void()> OnShow;
     std::function<void()> OnPoll;
 

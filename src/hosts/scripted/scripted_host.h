@@ -36,7 +36,10 @@ public:
 
     // Events are kept in order of time; one added while the program runs
     // (by a test reacting to a frame) falls into place among those waiting.
-    void Add(ScriptEvent event) { Events.Add(event); }
+    void Add(ScriptEvent event) {
+        Events.Add(event);
+        NoteChange();
+    }
     void KeyDownAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyDown, key, 0}); }
     void KeyUpAt(MachineTime when, PcKey key) { Add({when, ScriptEvent::Kind::KeyUp, key, 0}); }
     void ByteAt(MachineTime when, std::uint8_t byte) { Add({when, ScriptEvent::Kind::Byte, {}, byte}); }
@@ -49,9 +52,15 @@ public:
 
     // Time passing while the program computes, for tests that need an
     // interrupt to fall due in the middle of a step.
-    void AdvanceClock(MachineTime to) { Clock = to > Clock ? to : Clock; }
+    void AdvanceClock(MachineTime to) {
+        Clock = to > Clock ? to : Clock;
+        NoteChange();
+    }
     // The run ends with ExitTimeLimit when the clock reaches this time.
-    void StopAt(MachineTime when) { Limit = when; }
+    void StopAt(MachineTime when) {
+        Limit = when;
+        NoteChange();
+    }
     // Keep a copy of every visible frame (64 KB each).
     bool RecordFrames = false;
     // Keep every port write, for tests that check them; off, a run's memory
@@ -62,8 +71,8 @@ public:
 
     MachineTime Now() override { return Clock; }
     void WaitUntil(Machine& machine, MachineTime deadline) override;
-    // Called on every entry to the machine: the common case, nothing to
-    // hand over, is decided here without the call.
+    // Called on an entry to the machine after a wait or a change: the common
+    // case, nothing to hand over, is decided here without the call.
     MachineTime Poll(Machine& machine) override {
         if (DeliveryDue()) Deliver(machine);
         return Clock;

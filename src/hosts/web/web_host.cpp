@@ -31,7 +31,9 @@ EM_JS(void, qv_page_recorded, (const char* line), {
     if (Module.qvRecorded) Module.qvRecorded(UTF8ToString(line));
 });
 // Sleeps until `ms` have passed or a key event wakes it; the browser runs
-// meanwhile.
+// meanwhile. Timers count whole milliseconds and cut the fraction off: the
+// sleep is rounded up, so it ends in one wake-up, not in one that comes too
+// early and a second for the rest.
 EM_ASYNC_JS(void, qv_page_wait, (double ms), {
     await new Promise(function(resolve) {
         var timer = 0;
@@ -40,7 +42,7 @@ EM_ASYNC_JS(void, qv_page_wait, (double ms), {
             Module.qvWake = null;
             resolve();
         }
-        timer = setTimeout(done, ms);
+        timer = setTimeout(done, Math.ceil(ms));
         Module.qvWake = done;
     });
 });

@@ -41,7 +41,11 @@ PadState CurrentState(SDL_GameController* controller) {
 
 }  // namespace
 
-GamePads::GamePads() : Started(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {}
+void GamePads::Start() {
+    if (Tried) return;
+    Tried = true;
+    Started = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
 
 GamePads::~GamePads() {
     for (const OpenPad& pad : Open) SDL_GameControllerClose(pad.Controller);

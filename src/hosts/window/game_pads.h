@@ -15,12 +15,17 @@ namespace qv {
 
 class GamePads {
 public:
-    // Starts SDL's game-controller layer; without it there are no pads, and
-    // the game is played on the keyboard alone.
-    GamePads();
+    GamePads() = default;
     ~GamePads();
     GamePads(const GamePads&) = delete;
     GamePads& operator=(const GamePads&) = delete;
+
+    // Starts SDL's game-controller layer, once; without it there are no
+    // pads, and the game is played on the keyboard alone. It takes a few
+    // milliseconds (every input device is opened and looked at); the pads
+    // plugged in already then come as pads added.
+    void Start();
+    bool Begun() const { return Tried; }
 
     // The first pad plugged in drives car 2, the second car 1. Only before
     // the first event.
@@ -44,6 +49,7 @@ private:
     void Added(int deviceIndex, const PadKeyChange& change);
     void Removed(SDL_JoystickID id, const PadKeyChange& change);
 
+    bool Tried = false;
     bool Started = false;
     PadRoster Roster;
     std::vector<OpenPad> Open;

@@ -11,9 +11,13 @@ namespace qv {
 
 class WallClock {
 public:
-    // How long before a deadline the sleep ends and the spin begins: a few
-    // times what a timer wake-up with no slack is late by on an idle desktop.
-    static constexpr MachineTime SpinWindow = 100'000;
+    // How long before a deadline the sleep ends and the spin begins. A timer
+    // wake-up with no slack came 20 to 130 us late (median 55 us) on the
+    // virtual machine the game is developed on: the wake-up alone is far
+    // inside a tick's half millisecond there, and a longer spin would only
+    // burn the core at each of the hundred waits a second. Where wake-ups are
+    // precise, 20 us still covers their lateness.
+    static constexpr MachineTime SpinWindow = 20'000;
 
     WallClock();
     MachineTime Now() const;

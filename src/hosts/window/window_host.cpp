@@ -23,6 +23,8 @@ constexpr MachineTime LongestSleep = Milliseconds(100);
 // machine may keep waiting for a few milliseconds: presents keep this far
 // from the next deadline.
 constexpr MachineTime PresentMargin = Milliseconds(3);
+// Starting the pads takes a few milliseconds: it waits for a wait this long.
+constexpr MachineTime PadStartRoom = Milliseconds(10);
 // The desktop entry's name, which the window's class must match.
 constexpr const char* AppId = "org.quindravolex.Quindravolex";
 
@@ -99,7 +101,7 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     std::unique_ptr<WindowHost> host(new WindowHost());
     host->Screen = WindowScreen::Open(error);
     if (!host->Screen) return nullptr;
-    host->Pads = std::make_unique<GamePads>();
+    host->Pads = std::make_unique<GamePads>();  // started once the first picture is up
     // Keys are keys, not text: no input method stands between them and the game.
     SDL_StopTextInput();
     SDL_ShowCursor(SDL_DISABLE);  // SDL hides it only while it is over the window
@@ -124,7 +126,9 @@ void WindowHost::Watch(std::vector<ScriptEvent> events) {
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Observed = &machine;
     if (Online) return WaitOnline(machine, deadline);
-    PresentIfRoom(Pace.WallAt(Timeline.WaitEnd(deadline)));
+    const MachineTime wallDeadline = Pace.WallAt(Timeline.WaitEnd(deadline));
+    PresentIfRoom(wallDeadline);
+    StartPadsIfRoom(wallDeadline);
     // The end moves earlier when a key event arrives during the wait.
     MachineTime end = deadline;
     for (;;) {
@@ -273,6 +277,13 @@ void WindowHost::PresentIfRoom(MachineTime wallDeadline) {
     if (!Screen->HasWork()) return;
     const MachineTime room = wallDeadline - Wall.Now() - PresentMargin;
     if (room > 0) Screen->Present(room);
+}
+
+// The pads start in the first wait with nothing left to present and room
+// to spare, so the title does not wait for them.
+void WindowHost::StartPadsIfRoom(MachineTime wallDeadline) {
+    if (Pads->Begun() || Screen->HasWork() || wallDeadline - Wall.Now() < PadStartRoom) return;
+    Pads->Start();
 }
 
 void WindowHost::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) {

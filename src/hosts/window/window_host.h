@@ -78,6 +78,7 @@ private:
     void WaitOnline(Machine& machine, MachineTime deadline);
     void EnterOnline(const ScriptEvent& event);
     void ShowOnlineTitle();
+    void StartPadsIfRoom(MachineTime wallDeadline);
 
     WallClock Wall;
     PacedClock Pace;

@@ -51,7 +51,9 @@ void WindowHost::ShowOnlineTitle() {
 // and the window and the keys stay alive.
 void WindowHost::WaitOnline(Machine& machine, MachineTime deadline) {
     Online->TakeTick(machine);
-    PresentIfRoom(Online->WallAt(Online->End(deadline).value_or(Online->Now())));
+    const MachineTime wallDeadline = Online->WallAt(Online->End(deadline).value_or(Online->Now()));
+    PresentIfRoom(wallDeadline);
+    StartPadsIfRoom(wallDeadline);
     std::optional<MachineTime> end;
     for (;;) {
         if (const int code = StopSignalExitCode(); code != 0) {

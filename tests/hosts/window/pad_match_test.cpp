@@ -103,6 +103,7 @@ std::string NameOf(PcKey key) {
 std::string PlayThePads(ScriptedHost& host) {
     test::VirtualPads virtualPads;
     GamePads pads;
+    pads.Start();
     HeldKeys keys;
     std::string script;
     for (const PadMove& move : Moves) {
