@@ -38,7 +38,7 @@ export SDL_VIDEODRIVER=x11
 "$game" 2>"$work/game.err" &
 game_pid=$!
 find_window() {
-    window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1)
+    window=$(xdotool search --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1)
     [[ -n $window ]]
 }
 # A loaded machine (the whole suite runs at once) may take its time.
@@ -109,9 +109,12 @@ expect_title_at 500x700 "resized to 500 x 700 under openbox"
 # The class names the desktop entry; the icon is the game's.
 class=$(sed -n 's/^StartupWMClass=//p' "$entry")
 [[ -n $class ]] || fail "the desktop entry has no StartupWMClass"
-xprop -id "$window" WM_CLASS | grep -qF "\"$class\", \"$class\"" ||
-    fail "the window's class is $(xprop -id "$window" WM_CLASS), not $class"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (64 x 64)' || fail "the window has no 64 x 64 icon"
+# Each property is read whole before it is searched: a `grep -q` that stops
+# early would cut xprop off, and pipefail count that as a failure.
+wm_class=$(xprop -id "$window" WM_CLASS)
+[[ $wm_class == *"\"$class\", \"$class\""* ]] || fail "the window's class is $wm_class, not $class"
+icon=$(xprop -id "$window" _NET_WM_ICON)
+[[ $icon == *'Icon (64 x 64)'* ]] || fail "the window has no 64 x 64 icon"
 echo "ok: class $class and a 64 x 64 icon"
 
 # Resizes without a window manager.
