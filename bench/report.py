@@ -8,14 +8,14 @@ import sys
 # name, benchmark, floor, unit, goal on the ratio (None: reported only).
 # Ratios are value time over floor time: 1.0 means as fast as the floor.
 FIGURES = [
-    ("frame pass", "FramePass", "FramePassFloor", "pass", ("<=", 2.5)),
+    ("frame pass", "FramePass", "FramePassFloor", "pass", ("<=", 1.8)),
     ("DrawCar", "DrawCar/manual_time", "DrawCarFloor/manual_time", "pixel", None),
     ("DrawItem", "DrawItem/manual_time", "DrawItemFloor/manual_time", "pixel", None),
     ("DrawText", "DrawText", "DrawTextFloor", "glyph", None),
     ("CopyWords", "CopyWords", "CopyWordsFloor", "byte", ("<=", 1.2)),
     ("FillWords", "FillWords", "FillWordsFloor", "byte", ("<=", 1.2)),
 ]
-REPLAY_GOAL = 2000.0
+REPLAY_GOAL = 3000.0
 
 
 def medians(paths):
