@@ -26,6 +26,13 @@
 namespace {
 
 // The script to watch, or nothing after saying in one line why not.
+// A file the command line names cannot be written: one line, and the program
+// ends before a window opens.
+int CannotWrite(const char* what, const std::string& path) {
+    std::fprintf(stderr, "quindravolex: cannot write the %s %s\n", what, qv::ShownPath(path).c_str());
+    return qv::ExitBadCommandLine;
+}
+
 std::optional<qv::KeyScript> ReadWatchScript(const std::string& path) {
     auto text = qv::ReadScriptFile(path);
     if (const auto* problem = std::get_if<std::string>(&text)) {
@@ -102,26 +109,17 @@ int main(int argc, char** argv) {
     std::unique_ptr<qv::ScriptRecorder> recorder;
     if (!options.Record.empty()) {
         recorder = qv::ScriptRecorder::Open(options.Record.c_str());
-        if (!recorder) {
-            std::fprintf(stderr, "quindravolex: cannot write the recording %s\n", options.Record.c_str());
-            return qv::ExitBadCommandLine;
-        }
+        if (!recorder) return CannotWrite("recording", options.Record);
     }
     std::unique_ptr<qv::TickLog> ticks;
     if (!options.TickLog.empty()) {
         ticks = qv::TickLog::Open(options.TickLog.c_str());
-        if (!ticks) {
-            std::fprintf(stderr, "quindravolex: cannot write the tick log %s\n", options.TickLog.c_str());
-            return qv::ExitBadCommandLine;
-        }
+        if (!ticks) return CannotWrite("tick log", options.TickLog);
     }
     std::ofstream trace;
     if (!options.Trace.empty()) {
         trace.open(options.Trace, std::ios::binary | std::ios::trunc);
-        if (!trace) {
-            std::fprintf(stderr, "quindravolex: cannot write the trace %s\n", options.Trace.c_str());
-            return qv::ExitBadCommandLine;
-        }
+        if (!trace) return CannotWrite("trace", options.Trace);
     }
 
     std::string error;
