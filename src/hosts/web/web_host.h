@@ -6,13 +6,11 @@
 // browser (the build's Asyncify rewrites the program so that it can pause
 // there), which then paints and delivers key events.
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "hosts/shared/held_keys.h"
