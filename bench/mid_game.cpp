@@ -2,7 +2,7 @@
 #include "mid_game.h"
 
 #include "flow/program.h"
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 
 namespace qv::bench {
 

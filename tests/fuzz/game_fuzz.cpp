@@ -17,7 +17,7 @@
 
 #include "flow/program.h"
 #include "fuzz/fuzz_check.h"
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/machine.h"
 #include "reliability/play_invariants.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_script.h"
 #include "tools/replay/replay_options.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 #include "input/keyboard_handler.h"
 #include "records/key_table.h"
 #include "support/game_rig.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/bios_keyboard_layout.h"
 #include "platform/machine.h"

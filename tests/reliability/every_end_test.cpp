@@ -14,7 +14,7 @@
 #include <string>
 
 #include "flow/program.h"
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/machine.h"
 #include "records/game_state.h"

@@ -7,9 +7,9 @@
 #include <array>
 #include <string_view>
 
-#include "hosts/script/key_names.h"
-#include "hosts/script/key_script.h"
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/key_names.h"
+#include "hosts/key_script/key_script.h"
+#include "hosts/key_script/shown_text.h"
 #include "hosts/scripted/scripted_host.h"
 #include "tools/replay/replay_options.h"
 #include "tools/replay/screen_capture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "flow/program.h"
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 #include "support/game_rig.h"
 
 namespace qv::test {

@@ -13,9 +13,9 @@
 #include <variant>
 #include <vector>
 
-#include "hosts/script/key_script.h"
-#include "hosts/script/script_file.h"
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/key_script.h"
+#include "hosts/key_script/script_file.h"
+#include "hosts/key_script/shown_text.h"
 #include "hosts/scripted/scripted_host.h"
 #include "tools/replay/output_file.h"
 #include "tools/replay/replay_options.h"

@@ -6,8 +6,8 @@
 #include <array>
 #include <utility>
 
-#include "hosts/script/key_script.h"
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/key_script.h"
+#include "hosts/key_script/shown_text.h"
 #include "hosts/shared/same_file.h"
 
 namespace qv::replay {

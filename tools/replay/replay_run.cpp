@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "flow/program.h"
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/shown_text.h"
 #include "hosts/scripted/scripted_host.h"
 #include "tools/replay/screen_capture.h"
 #include "tools/replay/screen_png.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_script.h"
 #include "tools/replay/output_file.h"
 #include "tools/replay/replay_options.h"
 

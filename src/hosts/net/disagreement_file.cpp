@@ -5,7 +5,7 @@
 
 #include <unistd.h>
 
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/shown_text.h"
 
 namespace qv::net {
 

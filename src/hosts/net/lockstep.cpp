@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 
 namespace qv::net {
 

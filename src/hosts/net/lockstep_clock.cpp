@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_script.h"
 
 namespace qv::net {
 

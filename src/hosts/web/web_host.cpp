@@ -9,8 +9,8 @@
 #include <array>
 #include <cstring>
 
+#include "hosts/key_script/key_script.h"
 #include "hosts/net/lockstep_clock.h"
-#include "hosts/script/key_script.h"
 #include "hosts/shared/dac_colours.h"
 #include "hosts/web/keymap.h"
 

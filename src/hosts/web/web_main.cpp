@@ -12,8 +12,8 @@
 
 #include "flow/match_digests.h"
 #include "flow/program.h"
+#include "hosts/key_script/key_script.h"
 #include "hosts/net/lockstep_clock.h"
-#include "hosts/script/key_script.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/web/page_handshake.h"
 #include "hosts/web/web_host.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/shown_text.h"
 
 namespace qv {
 

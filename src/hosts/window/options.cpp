@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "hosts/key_script/shown_text.h"
 #include "hosts/net/enet_link.h"
 #include "hosts/net/join_code.h"
-#include "hosts/script/shown_text.h"
 
 namespace qv {
 namespace {

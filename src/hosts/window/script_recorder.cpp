@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/window/script_recorder.h"
 
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_script.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/shown_text.h"
 #include "hosts/shared/stop_signals.h"
 #include "hosts/window/keymap.h"
 #include "hosts/window/scheduling.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 
 namespace qv::net {
 namespace {

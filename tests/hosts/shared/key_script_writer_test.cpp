@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "hosts/script/key_names.h"
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_names.h"
+#include "hosts/key_script/key_script.h"
 
 namespace qv {
 namespace {

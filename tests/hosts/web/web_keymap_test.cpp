@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 #include "hosts/window/keymap.h"
 
 namespace qv {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/script/key_names.h"
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_names.h"
+#include "hosts/key_script/key_script.h"
 #include "hosts/shared/held_keys.h"
 #include "hosts/window/game_pads.h"
 #include "support/game_run.h"

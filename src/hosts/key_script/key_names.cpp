@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 
 #include <array>
 #include <charconv>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/script/script_file.h"
+#include "hosts/key_script/script_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

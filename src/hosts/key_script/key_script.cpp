@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_script.h"
 
 #include <array>
 #include <charconv>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "hosts/script/key_names.h"
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/key_names.h"
+#include "hosts/key_script/shown_text.h"
 
 namespace qv {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "hosts/script/shown_text.h"
+#include "hosts/key_script/shown_text.h"
 
 #include <array>
 
