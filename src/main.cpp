@@ -136,6 +136,72 @@ void EndOnline(qv::net::Session& session, const qv::net::LockstepClock& clock, c
         session.Leave();
 }
 
+// The files the command line names for the game to write.
+struct Outputs {
+    std::unique_ptr<qv::LineFile> Recording;
+    std::unique_ptr<qv::LineFile> TickLog;
+    std::unique_ptr<qv::LineFile> Trace;
+};
+
+// The game in the open window, alone or online after the handshake, `outputs`
+// opened for it and `session` and `clock` made for an online match: the
+// program's exit code.
+int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSettings settings,
+         std::optional<qv::KeyScript> watched, Outputs& outputs, std::unique_ptr<qv::net::Session>& session,
+         std::optional<qv::net::LockstepClock>& clock) {
+    // The outputs are made only once the window is there: a game that cannot
+    // start leaves the files it names as they were.
+    std::string error;
+    for (const auto& [file, path, what] : {std::tuple{&outputs.Recording, &options.Record, "recording"},
+                                           std::tuple{&outputs.TickLog, &options.TickLog, "tick log"},
+                                           std::tuple{&outputs.Trace, &options.Trace, "trace"}}) {
+        if (path->empty()) continue;
+        *file = qv::LineFile::Open(*path, what, error);
+        if (!*file) return CannotWrite(what, *path, error);
+    }
+    if (outputs.TickLog) host.LogTicksTo(std::make_unique<qv::TickLog>(*outputs.TickLog));
+    if (options.SwapPads) host.SwapPads();
+
+    // Online, the host's time of day starts both machines.
+    if (options.HostAt || options.Join) {
+        int failed = 0;
+        session = Handshake(host, options, failed);
+        if (!session) return failed;
+        settings.StartTime = session->StartTime();
+        clock.emplace(*session, true, [&host] { return host.WallNow(); });
+        host.PlayOnline(*clock, options.HostAt ? "player 1 (red)" : "player 2 (green)");
+    }
+    if (outputs.Recording) {
+        auto recorder = std::make_unique<qv::ScriptRecorder>(*outputs.Recording);
+        recorder->Start(settings.StartTime);
+        host.RecordTo(std::move(recorder));
+    }
+    if (watched) host.Watch(std::move(watched->Events), watched->End.has_value(), options.Watch);
+    qv::Machine pc(host, settings);
+    qv::Game game(pc);
+    if (clock) clock->Digest = [&] { return qv::StateDigest(game); };
+
+    // The replay tool's trace: every frame shown in mode 13h, then the end;
+    // a line at a time, so a test can steer by it while the match runs.
+    qv::LineFile* trace = outputs.Trace.get();
+    if (trace)
+        host.OnShow = qv::trace::TraceFrames(game, [trace](const std::string& line) { trace->Put(line + '\n'); });
+    int code = qv::RunGame(game);
+    // The game and the machine go before the host and the clock that call back into them.
+    host.OnShow = nullptr;
+    if (clock) clock->Digest = nullptr;
+    const qv::trace::RunEnd end = qv::trace::EndOfRun(pc, code);
+    if (trace) trace->Put(qv::trace::EndLine(end) + '\n');
+    // A recording holds the whole run only if the program ended by itself.
+    if (outputs.Recording && code == 0) outputs.Recording->Put(qv::EndLine(end.When));
+    if (session) EndOnline(*session, *clock, game);
+    // A game that ended well says so only if all it wrote is whole.
+    const bool incomplete = (outputs.Recording && outputs.Recording->Failed()) ||
+                            (outputs.TickLog && outputs.TickLog->Failed()) || (trace && trace->Failed());
+    if (code == 0 && incomplete) code = qv::ExitOutputIncomplete;
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,61 +231,19 @@ int main(int argc, char** argv) {
         settings.StartTime = watched->Start.value_or(qv::TimeOfDay{});
     }
 
+    // Each owner is declared before its users, so that it outlives them: the
+    // files before the host that writes to them, the session before the
+    // clock on it, the clock before the host that plays on it, and the host
+    // before the machine and the game (made in Play). The clock reads the
+    // host's wall clock only while the game runs.
+    Outputs outputs;
+    std::unique_ptr<qv::net::Session> session;
+    std::optional<qv::net::LockstepClock> clock;
     std::string error;
     auto host = qv::WindowHost::Open(error);
     if (!host) {
         std::fprintf(stderr, "quindravolex: cannot open a window: %s\n", error.c_str());
         return 1;
     }
-    // The outputs are made only once the window is there: a game that cannot
-    // start leaves the files it names as they were.
-    std::unique_ptr<qv::LineFile> recording;
-    std::unique_ptr<qv::LineFile> tickLog;
-    std::unique_ptr<qv::LineFile> trace;
-    for (const auto& [file, path, what] :
-         {std::tuple{&recording, &options.Record, "recording"}, std::tuple{&tickLog, &options.TickLog, "tick log"},
-          std::tuple{&trace, &options.Trace, "trace"}}) {
-        if (path->empty()) continue;
-        *file = qv::LineFile::Open(*path, what, error);
-        if (!*file) return CannotWrite(what, *path, error);
-    }
-    if (tickLog) host->LogTicksTo(std::make_unique<qv::TickLog>(*tickLog));
-    if (options.SwapPads) host->SwapPads();
-
-    // Online, the host's time of day starts both machines.
-    std::unique_ptr<qv::net::Session> session;
-    std::optional<qv::net::LockstepClock> clock;
-    if (options.HostAt || options.Join) {
-        int failed = 0;
-        session = Handshake(*host, options, failed);
-        if (!session) return failed;
-        settings.StartTime = session->StartTime();
-        clock.emplace(*session, true, [&host] { return host->WallNow(); });
-        host->PlayOnline(*clock, options.HostAt ? "player 1 (red)" : "player 2 (green)");
-    }
-    if (recording) {
-        auto recorder = std::make_unique<qv::ScriptRecorder>(*recording);
-        recorder->Start(settings.StartTime);
-        host->RecordTo(std::move(recorder));
-    }
-    if (watched) host->Watch(std::move(watched->Events), watched->End.has_value(), options.Watch);
-    qv::Machine pc(*host, settings);
-    qv::Game game(pc);
-    if (clock) clock->Digest = [&] { return qv::StateDigest(game); };
-
-    // The replay tool's trace: every frame shown in mode 13h, then the end;
-    // a line at a time, so a test can steer by it while the match runs.
-    if (trace) host->OnShow = qv::trace::TraceFrames(game, [&](const std::string& line) { trace->Put(line + '\n'); });
-    int code = qv::RunGame(game);
-    host->OnShow = nullptr;
-    const qv::trace::RunEnd end = qv::trace::EndOfRun(pc, code);
-    if (trace) trace->Put(qv::trace::EndLine(end) + '\n');
-    // A recording holds the whole run only if the program ended by itself.
-    if (recording && code == 0) recording->Put(qv::EndLine(end.When));
-    if (session) EndOnline(*session, *clock, game);
-    // A game that ended well says so only if all it wrote is whole.
-    const bool incomplete = (recording && recording->Failed()) || (tickLog && tickLog->Failed()) ||
-                            (trace && trace->Failed());
-    if (code == 0 && incomplete) code = qv::ExitOutputIncomplete;
-    return code;
+    return Play(*host, options, settings, std::move(watched), outputs, session, clock);
 }
