@@ -27,6 +27,7 @@
 #include "hosts/window/line_file.h"
 #include "hosts/window/options.h"
 #include "hosts/window/window_host.h"
+#include "hosts/window/x_errors.h"
 #include "trace/trace_writer.h"
 
 namespace {
@@ -245,5 +246,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quindravolex: cannot open a window: %s\n", error.c_str());
         return 1;
     }
-    return Play(*host, options, settings, std::move(watched), outputs, session, clock);
+    const int code = Play(*host, options, settings, std::move(watched), outputs, session, clock);
+    qv::EndWithIfXServerBreaks(code);
+    return code;
 }

@@ -6,6 +6,9 @@
 #include <X11/Xproto.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace qv {
 namespace {
@@ -18,6 +21,7 @@ constexpr unsigned char ShmPutImage = 3;
 bool Installed = false;
 std::string Lost;
 bool Broken = false;
+std::optional<int> ClosingCode;
 
 int HandleError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
@@ -39,8 +43,14 @@ int HandleIoError(Display* display) {
 }
 
 // ...and then in place of its exit: the connection is dead from here on, and
-// Xlib's calls on it return at once.
-void HandleLostConnection(Display*, void*) {}
+// Xlib's calls on it return at once. A wait for an event in them never ends,
+// though; while the game runs, none is under way, and the host ends the game
+// through its restore at its next look.
+void HandleLostConnection(Display*, void*) {
+    if (!ClosingCode) return;
+    std::fflush(nullptr);
+    std::_Exit(*ClosingCode);
+}
 
 }  // namespace
 
@@ -62,5 +72,7 @@ void HandleLostXServer(SDL_Window* window) {
 const std::string& WindowLostReason() { return Lost; }
 
 bool XServerLost() { return Broken; }
+
+void EndWithIfXServerBreaks(int code) { ClosingCode = code; }
 
 }  // namespace qv

@@ -30,5 +30,10 @@ const std::string& WindowLostReason();
 // The connection to the X server broke: SDL's closing of the window would
 // wait for the server's answer for ever, and is left out.
 bool XServerLost();
+// The window is about to be closed for the program to end with `code`.
+// Should the connection break while SDL closes it, SDL would wait for ever
+// for an answer a dead connection never brings, spinning on a core: the
+// program then ends there and then with `code`, all else being done.
+void EndWithIfXServerBreaks(int code);
 
 }  // namespace qv
