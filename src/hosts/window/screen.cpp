@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "hosts/window/window_icon.h"
+#include "hosts/window/window_manager.h"
 #include "hosts/window/x_errors.h"
 
 namespace qv {
@@ -199,7 +200,27 @@ double WindowScreen::Learnt(double estimate, double measured) {
 
 void WindowScreen::ToggleFullScreen() {
     const bool full = (SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(Window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full) {
+        SDL_SetWindowFullscreen(Window, 0);
+    } else if (Covered) {
+        SDL_SetWindowSize(Window, Covered->w, Covered->h);
+        SDL_SetWindowPosition(Window, Covered->x, Covered->y);
+        Covered.reset();
+    } else if (WindowManagerRuns(Window)) {
+        SDL_SetWindowFullscreen(Window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        // Nobody would answer SDL's request, and SDL would take the window
+        // for the display's size while it keeps its own: the window itself
+        // covers the display instead, and the picture follows it.
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(Window), 0), &display) != 0) return;
+        SDL_Rect windowed{};
+        SDL_GetWindowPosition(Window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(Window, &windowed.w, &windowed.h);
+        Covered = windowed;
+        SDL_SetWindowPosition(Window, display.x, display.y);
+        SDL_SetWindowSize(Window, display.w, display.h);
+    }
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
     void Present(MachineTime room);
 
     static constexpr int MaxFramesWaiting = 4;
+    // Into full screen or out of it. Without a window manager, the window
+    // is made as large as the display, and put back as it was.
     void ToggleFullScreen();
     void SetTitle(const char* title) { SDL_SetWindowTitle(Window, title); }
 
@@ -63,7 +66,8 @@ private:
     static double Learnt(double estimate, double measured);
 
     SDL_Window* Window = nullptr;
-    SDL_Surface* Surface = nullptr;  // the window's, owned by SDL
+    SDL_Surface* Surface = nullptr;   // the window's, owned by SDL
+    std::optional<SDL_Rect> Covered;  // where the window was before it covered the display
     // Stands in for a window surface that is not 32 bits a pixel, 8 a channel.
     SDL_Surface* Shadow = nullptr;
     PixelLayout Layout{};

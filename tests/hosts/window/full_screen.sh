@@ -3,7 +3,8 @@
 # The window on a private virtual X display, under a window manager (openbox):
 # Alt+Enter into full screen and out again, and resizes, each showing the
 # frame correctly at once; without one (where SDL's full screen, a request to
-# the window manager, does nothing), resizes. The title screen stands still, so
+# the window manager, does nothing), resizes, and Alt+Enter making the window
+# cover the display and putting it back. The title screen stands still, so
 # no changed frame can mend a wrong picture. And the window's class and icon,
 # by which a dock ties it to its desktop entry.
 # Usage: full_screen.sh GAME DESKTOP_ENTRY
@@ -112,6 +113,11 @@ xdotool windowsize "$window" 1280 1024
 expect_title_at 1280x1024 "resized to 1280 x 1024 without a window manager"
 xdotool windowsize "$window" 960 720
 expect_title_at 960x720 "resized to 960 x 720 without a window manager"
+xdotool windowfocus "$window"
+xdotool key alt+Return
+expect_title_at 1280x1024 "full screen without a window manager"
+xdotool key alt+Return
+expect_title_at 960x720 "back to the window without a window manager"
 
 kill -0 "$game_pid" || fail "the game ended: $(cat "$work/game.err")"
 kill -TERM "$game_pid"

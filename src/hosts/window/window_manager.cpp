@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "hosts/window/window_manager.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <string>
+
+namespace qv {
+
+bool WindowManagerRuns(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* display = info.info.x11.display;
+    // The selection's owner leaves with its client: a window manager that
+    // ended owns nothing, whatever properties it left on the root window.
+    const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
+    const Atom atom = XInternAtom(display, selection.c_str(), False);
+    return XGetSelectionOwner(display, atom) != None;
+}
+
+}  // namespace qv
