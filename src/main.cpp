@@ -26,6 +26,8 @@
 #include "hosts/shared/stop_signals.h"
 #include "hosts/window/line_file.h"
 #include "hosts/window/options.h"
+#include "hosts/window/reachable_addresses.h"
+#include "hosts/window/waiting_lines.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/x_errors.h"
 #include "trace/trace_writer.h"
@@ -94,14 +96,18 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
     if (options.HostAt) {
         const net::JoinCode code = net::NewJoinCode();
         const std::string shown = net::ShownCode(code);
-        const std::string port = std::to_string(options.HostAt->Port);
-        std::printf(
-            "quindravolex: the match's code is %s; the other player joins with\n  quindravolex --join %s:%s "
-            "--code %s\n",
-            shown.c_str(), options.HostAt->Host.empty() ? "THIS-MACHINE" : options.HostAt->Host.c_str(), port.c_str(),
-            shown.c_str());
+        const std::uint16_t port = options.HostAt->Port;
+        // Taking callers on one address, the host is reached there only.
+        const std::vector<std::string> addresses =
+            options.HostAt->Host.empty() ? ReachableAddresses() : std::vector<std::string>{options.HostAt->Host};
+        const std::vector<ShownLine> lines = HostWaitingLines(shown, port, addresses);
+        std::printf("quindravolex: the match's code is %s; the other player joins with%s\n", shown.c_str(),
+                    addresses.size() > 1 ? " one of" : "");
+        for (const ShownLine& line : lines)
+            if (line.Kind == ShownLine::Style::Command) std::printf("  %s\n", line.Text.c_str());
         std::fflush(stdout);
-        host.SetTitle("QUINDRAVOLEX - waiting for player 2 on UDP port " + port + " - code " + shown);
+        host.SetTitle("QUINDRAVOLEX - waiting for player 2 on UDP port " + std::to_string(port) + " - code " + shown);
+        host.ShowWaiting(lines);
         const net::HostSettings settings{
             .Address = options.HostAt->Host,
             .Port = options.HostAt->Port,
@@ -114,6 +120,7 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
         session = net::Session::Host(settings, stop, failure);
     } else {
         host.SetTitle("QUINDRAVOLEX - joining " + options.Join->Host);
+        host.ShowWaiting(JoinWaitingLines(options.Join->Host, options.Join->Port));
         const net::JoinSettings settings{.Host = options.Join->Host,
                                          .Port = options.Join->Port,
                                          .Fingerprint = ProgramFingerprint(),

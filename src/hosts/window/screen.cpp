@@ -110,9 +110,23 @@ void WindowScreen::Upload(const VideoMemory& screen, const DacColours& dac, std:
     Mode = mode;
     Framed = true;
     Convert();
+    // The game's picture replaces the page, bars and all.
+    if (Page) {
+        Page.reset();
+        RedrawAll();
+    }
 }
 
-void WindowScreen::RedrawAll() { Wait({0, 0, Scaler.Width(), Scaler.Height()}); }
+void WindowScreen::RedrawAll() {
+    Wait({0, 0, Scaler.Width(), Scaler.Height()});
+    PageWaiting = Page != nullptr;
+}
+
+void WindowScreen::ShowPage(std::unique_ptr<WaitingPage> page) {
+    if (Framed) return;
+    Page = std::move(page);
+    PageWaiting = Page != nullptr;
+}
 
 void WindowScreen::Wait(const PictureRect& area) {
     if (area.W <= 0 || area.H <= 0) return;
@@ -139,6 +153,12 @@ void WindowScreen::FrameShown() {
 
 void WindowScreen::Present(MachineTime room) {
     if (!TakeSurface() || !HasWork()) return;
+    if (!Framed) {
+        // The page is drawn whole: it stands still, and the game is not running.
+        PageWaiting = false;
+        if (Page->Draw(Surface)) SDL_UpdateWindowSurface(Window);
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     // A change that has waited its frames is drawn whole, whatever the
     // estimate says: a wrong guess of the cost may make a tick late, never

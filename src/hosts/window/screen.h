@@ -15,6 +15,7 @@
 
 #include "hosts/window/picture.h"
 #include "hosts/window/scaler.h"
+#include "hosts/window/waiting_page.h"
 #include "platform/machine.h"
 
 namespace qv {
@@ -32,7 +33,9 @@ public:
     void Upload(const VideoMemory& screen, const DacColours& dac, std::uint8_t mode);
     // The window's contents were lost or its size changed: all of it waits.
     void RedrawAll();
-    bool HasWork() const { return Framed && FirstWaiting < EndWaiting; }
+    // Until the machine shows its first frame, the window shows `page`.
+    void ShowPage(std::unique_ptr<WaitingPage> page);
+    bool HasWork() const { return Framed ? FirstWaiting < EndWaiting : Page != nullptr && PageWaiting; }
     // The machine showed a frame (changed or not).
     void FrameShown();
     // Something has waited to be drawn for MaxFramesWaiting frames: the
@@ -77,7 +80,9 @@ private:
     DacColours Dac{};
     std::uint8_t Mode = TextMode;
     FrameColours Frame{};
-    bool Framed = false;  // the machine has shown a frame: until then, nothing is presented
+    bool Framed = false;  // the machine has shown a frame: until then, only the page is presented
+    std::unique_ptr<WaitingPage> Page;
+    bool PageWaiting = false;  // the page has yet to be drawn at the window's size
 
     // Per output row, the columns still to draw; rows outside
     // [FirstWaiting, EndWaiting) have none.

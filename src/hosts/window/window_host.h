@@ -22,6 +22,7 @@
 #include "hosts/window/screen.h"
 #include "hosts/window/script_recorder.h"
 #include "hosts/window/tick_log.h"
+#include "hosts/window/waiting_lines.h"
 #include "hosts/window/wall_clock.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -67,8 +68,11 @@ public:
     // and the window's title names the match; `who` names this side.
     void PlayOnline(net::LockstepClock& clock, std::string who);
     void SetTitle(const std::string& title);
+    // Until the game shows its first frame, the window shows `lines`
+    // (window_waiting.cpp).
+    void ShowWaiting(std::vector<ShownLine> lines);
     // Keeps the window alive while waiting for the other machine: the exit
-    // code of a close or a stop signal, if one came.
+    // code of a close, Esc or a stop signal, if one came.
     std::optional<int> KeepAlive();
     // The wall clock the window paces by, for the match's clock.
     MachineTime WallNow() const { return Wall.Now(); }
@@ -90,6 +94,9 @@ private:
     void EnterOnline(const ScriptEvent& event);
     void ShowOnlineTitle();
     void StartPadsIfRoom(MachineTime wallDeadline);
+    // An event while the window waits for the other machine: the exit code
+    // of a close or of Esc, which give up, if it is one.
+    std::optional<int> WaitingEvent(const SDL_Event& event);
     // A stop signal or a lost window (said once): the code to end with, or 0.
     int EndAsked();
     // Shows the last frame, the machine stopped, until the window is closed.

@@ -32,8 +32,7 @@ std::optional<int> WindowHost::KeepAlive() {
     if (const int code = EndAsked(); code != 0) return code;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-        if (event.type == SDL_QUIT) return 0;
-        if (event.type == SDL_WINDOWEVENT) Screen->RedrawAll();
+        if (const auto code = WaitingEvent(event)) return code;
     }
     if (Screen->HasWork()) Screen->Present(Milliseconds(5));
     return std::nullopt;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window's screen under SDL's dummy video driver: a changed frame reaches
 // the window within a bounded number of frames, however little room the
-// presents are given.
+// presents are given; the waiting page shows, and is drawn again after a
+// resize, until the first frame replaces it.
 
 #include "hosts/window/screen.h"
 
@@ -49,6 +50,31 @@ TEST_F(ScreenTest, AChangeWaitsNoMoreThanItsFramesWhateverTheRoom) {
         EXPECT_FALSE(Screen->HasWork());
         EXPECT_FALSE(Screen->Overdue());
     }
+}
+
+TEST_F(ScreenTest, ThePageShowsUntilTheFirstFrame) {
+    std::string error;
+    auto page = WaitingPage::Open({{ShownLine::Style::Heading, "Waiting for the other player"}}, error);
+    ASSERT_TRUE(page) << error;
+    EXPECT_FALSE(Screen->HasWork());
+    Screen->ShowPage(std::move(page));
+    EXPECT_TRUE(Screen->HasWork());
+    Screen->Present(1);  // drawn whole, whatever the room
+    EXPECT_FALSE(Screen->HasWork());
+    Screen->RedrawAll();
+    EXPECT_TRUE(Screen->HasWork());
+    Screen->Present(1);
+    EXPECT_FALSE(Screen->HasWork());
+
+    VideoMemory frame{};
+    DacColours dac{};
+    Screen->Upload(frame, dac, GraphicsMode);
+    // The picture waits, and the page is gone for good.
+    EXPECT_TRUE(Screen->HasWork());
+    Screen->Present(Seconds(1));
+    EXPECT_FALSE(Screen->HasWork());
+    Screen->ShowPage(WaitingPage::Open({{ShownLine::Style::Text, "too late"}}, error));
+    EXPECT_FALSE(Screen->HasWork());
 }
 
 }  // namespace
