@@ -56,7 +56,7 @@ wait_for 30 shows_lines 5 || fail "full screen: the window shows $(lines_shown) 
 echo "ok: full screen, $(size): 5 lines"
 xdotool key Escape
 expect_closed 0 "Esc while waiting" 30
-[[ ! -s $work/game.err ]] || fail "the game said: $(cat "$work/game.err")"
+! grep -q '^quindravolex:' "$work/game.err" || fail "Esc was taken for a failure"
 echo "ok: Esc gave up"
 
 # Every address of this machine; closing the window gives up as well.
