@@ -14,10 +14,10 @@ using Style = ShownLine::Style;
 
 std::size_t IndexOf(Style style) { return static_cast<std::size_t>(style); }
 
-// The page's colours: its text, its headings, and its code boxes.
+// The page's colours: its text, its headings and commands, and the boxes
+// behind the commands.
 constexpr SDL_Color TextColour{0xd8, 0xd8, 0xd8, 0xff};
-constexpr SDL_Color HeadingColour{0xf0, 0xf0, 0xf0, 0xff};
-constexpr SDL_Color CommandColour{0xf0, 0xf0, 0xf0, 0xff};
+constexpr SDL_Color BrightColour{0xf0, 0xf0, 0xf0, 0xff};
 constexpr SDL_Color CommandBox{0x30, 0x30, 0x30, 0xff};
 
 // Sizes in pixels, from the window's: the text a thirtieth of its height, and
@@ -177,9 +177,7 @@ bool WaitingPage::Draw(SDL_Surface* target) const {
             SDL_FillRect(target, &back, SDL_MapRGB(target->format, CommandBox.r, CommandBox.g, CommandBox.b));
         }
         TTF_Font* font = FontFor(style, piece.Size);
-        const SDL_Color colour = style == Style::Heading   ? HeadingColour
-                                 : style == Style::Command ? CommandColour
-                                                           : TextColour;
+        const SDL_Color colour = style == Style::Text ? TextColour : BrightColour;
         SDL_Surface* letters = font != nullptr ? TTF_RenderUTF8_Blended(font, piece.Text.c_str(), colour) : nullptr;
         if (letters == nullptr) {
             whole = false;

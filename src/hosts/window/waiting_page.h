@@ -31,9 +31,9 @@ public:
 
     // A line, or a piece of one too long for the page.
     struct Placed {
-        SDL_Rect Box;      // where its letters go
-        int Size = 0;      // their height in pixels
-        std::size_t Line;  // which of the lines it belongs to
+        SDL_Rect Box{};        // where its letters go
+        int Size = 0;          // their height in pixels
+        std::size_t Line = 0;  // which of the lines it belongs to
         std::string Text;
     };
     // Where each line goes on a page of w x h pixels, top to bottom.
