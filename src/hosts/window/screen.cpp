@@ -118,8 +118,21 @@ void WindowScreen::Upload(const VideoMemory& screen, const DacColours& dac, std:
 }
 
 void WindowScreen::RedrawAll() {
+    FollowServersSize();
     Wait({0, 0, Scaler.Width(), Scaler.Height()});
     PageWaiting = Page != nullptr;
+}
+
+// Out of full screen after the window manager ended, SDL keeps the full
+// screen's size for the window, which the X server has given its old size
+// back: SDL is told the server's, and the next surface has it.
+void WindowScreen::FollowServersSize() {
+    if ((SDL_GetWindowFlags(Window) & SDL_WINDOW_FULLSCREEN) != 0) return;
+    const auto real = ServersWindowSize(Window);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(Window, &w, &h);
+    if (real && (real->W != w || real->H != h)) SDL_SetWindowSize(Window, real->W, real->H);
 }
 
 void WindowScreen::ShowPage(std::unique_ptr<WaitingPage> page) {

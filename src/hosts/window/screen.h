@@ -62,6 +62,8 @@ private:
     WindowScreen() = default;
     // Follows the window's surface; a new size or format makes everything wait.
     bool TakeSurface();
+    // Where SDL's size for the window is not the X server's, SDL takes the server's.
+    void FollowServersSize();
     void Wait(const PictureRect& area);
     void Convert();
     // The next estimate of a cost after one present measured `measured`:

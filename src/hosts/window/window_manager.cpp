@@ -8,16 +8,35 @@
 
 namespace qv {
 
-bool WindowManagerRuns(SDL_Window* window) {
+namespace {
+
+// The window's X11 side, if it has one.
+std::optional<SDL_SysWMinfo> X11Info(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return true;
-    Display* display = info.info.x11.display;
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+    return info;
+}
+
+}  // namespace
+
+bool WindowManagerRuns(SDL_Window* window) {
+    const auto info = X11Info(window);
+    if (!info) return true;
+    Display* display = info->info.x11.display;
     // The selection's owner leaves with its client: a window manager that
     // ended owns nothing, whatever properties it left on the root window.
     const std::string selection = "WM_S" + std::to_string(DefaultScreen(display));
     const Atom atom = XInternAtom(display, selection.c_str(), False);
     return XGetSelectionOwner(display, atom) != None;
+}
+
+std::optional<WindowSize> ServersWindowSize(SDL_Window* window) {
+    const auto info = X11Info(window);
+    if (!info) return std::nullopt;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(info->info.x11.display, info->info.x11.window, &attributes) == 0) return std::nullopt;
+    return WindowSize{attributes.width, attributes.height};
 }
 
 }  // namespace qv

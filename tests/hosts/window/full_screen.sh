@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The window on a private virtual X display, under a window manager (openbox):
 # Alt+Enter into full screen and out again, and resizes, each showing the
-# frame correctly at once; without one (where SDL's full screen, a request to
-# the window manager, does nothing), resizes, and Alt+Enter making the window
-# cover the display and putting it back. The title screen stands still, so
+# frame correctly at once; out of full screen once the window manager ended;
+# without one (where SDL's full screen, a request to the window manager, does
+# nothing), resizes, and Alt+Enter making the window cover the display and
+# putting it back. The title screen stands still, so
 # no changed frame can mend a wrong picture. And the window's class and icon,
 # by which a dock ties it to its desktop entry.
 # Usage: full_screen.sh GAME DESKTOP_ENTRY
@@ -103,10 +104,19 @@ icon=$(xprop -id "$window" _NET_WM_ICON)
 [[ $icon == *'Icon (64 x 64)'* ]] || fail "the window has no 64 x 64 icon"
 echo "ok: class $class and a 64 x 64 icon"
 
-# Resizes without a window manager.
+# Full screen when the window manager ends: Alt+Enter gives the window its
+# old size back, and the picture follows the size the X server has.
+before=$(size)
+xdotool key alt+Return
+expect_title_at 1280x1024 "full screen under openbox, once more"
 kill "$wm_pid"
 wait "$wm_pid" 2>/dev/null || true
 wm_pid=
+xdotool windowfocus "$window"
+xdotool key alt+Return
+expect_title_at "$before" "out of full screen after openbox ended"
+
+# Resizes without a window manager.
 # Nobody keeps the window on the screen now, and its pixels off the screen are lost.
 xdotool windowmove "$window" 0 0
 xdotool windowsize "$window" 1280 1024
