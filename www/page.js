@@ -258,11 +258,19 @@
     // A pad the browser already showed another page is read at once.
     padConnected();
   }
+  // What the pads' line says while no pad drives a car: ticked, that the
+  // page listens and has found none yet (a browser shows a pad to a page
+  // only once a button on it is pressed).
+  function padsIdle() {
+    return usePads.checked ? 'No pad found yet: connect one and press a button on it.' : padsText.dataset.none;
+  }
+  const padsDriving = () => Number(padsText.dataset.car1) >= 0 || Number(padsText.dataset.car2) >= 0;
   usePads.checked = localStorage.getItem(usePadsKey) === 'yes';
   usePads.addEventListener('change', function () {
     if (usePads.checked) localStorage.setItem(usePadsKey, 'yes');
     else localStorage.removeItem(usePadsKey);
     listenForPads();
+    if (!padsDriving()) padsText.textContent = padsIdle();
     focusGame();
   });
   if (usePads.checked) listenForPads();
@@ -329,7 +337,7 @@
       const lines = [];
       if (car1 >= 0) lines.push(name(car1) + ' drives car 1 (red).');
       if (car2 >= 0) lines.push(name(car2) + ' drives car 2 (green).');
-      padsText.textContent = lines.length > 0 ? lines.join(' ') : padsText.dataset.none;
+      padsText.textContent = lines.length > 0 ? lines.join(' ') : padsIdle();
       padsText.dataset.car1 = car1;
       padsText.dataset.car2 = car2;
     },
@@ -391,4 +399,5 @@
   fit();
   focusGame();
   padsText.dataset.none = padsText.textContent;
+  padsText.textContent = padsIdle();
 })();
