@@ -15,7 +15,9 @@
 // Online play: window.qvPage.onlineServerMissing(text) is how the online
 // mode tells the player that the game's server (its signalling endpoint)
 // is not there, as on a plain static host; the page then says so, plainly,
-// and the games on this screen go on as ever.
+// and the games on this screen go on as ever. window.qvPage.endWords, set
+// by the online mode, gives the words for the end of an online match;
+// window.qvPage.published says the page is a published folder.
 'use strict';
 
 (function () {
@@ -307,6 +309,9 @@
         'Online play needs the game\'s server, and this site does not run it. Both players can still play here, on one screen.';
       onlineMissing.hidden = false;
     },
+    endWords: null,
+    // A folder written by ./web --bundle, for a static host.
+    published: !!bundle,
   };
 
   window.Module = {
@@ -341,8 +346,9 @@
       padsText.dataset.car1 = car1;
       padsText.dataset.car2 = car2;
     },
-    qvEnded: function (code) {
-      endedText.textContent = code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + code + ').';
+    // The online mode words how an online match ended (window.qvPage.endWords).
+    qvEnded: function () {
+      endedText.textContent = (window.qvPage.endWords && window.qvPage.endWords()) || 'The game has ended.';
       ended.hidden = false;
       if (recording) {
         const save = document.getElementById('save');
