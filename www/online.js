@@ -73,7 +73,7 @@
   const relayOnly = new URLSearchParams(window.location.search).has('relay');
 
   const online = { state: 'off', text: '', roundTripMs: null, roundTrips: [], lastPong: 0, path: null,
-    tried: { here: [], there: [] }, sent: 0, held: 0 };
+    tried: { here: [], there: [] }, sent: 0, held: 0, delayTicks: 0, delayMs: 0, silenceMs: 0, build: '' };
   window.qvOnline = online;
 
   const ended = () => ['left', 'lost', 'version', 'no-path', 'refused', 'server', 'disagreed', 'used']
@@ -118,6 +118,8 @@
   let againAsked = null;  // resolves the game's again()
   let finishConnection = null;  // ends the connection with the state and words given
   let told = null;  // sends the other page a word of this one's, on the reliable channel
+  let otherAgain = false;  // the other player pressed "Play again" after the match
+  const otherAgainWords = 'The other player pressed "Play again": press it too to play another match with them.';
   // The page's own "Play again" would leave the connection: while it lasts,
   // the box over the picture has this one instead. Once it is gone, the
   // page's own plays at one keyboard, and says so.
@@ -198,6 +200,7 @@
       online.silenceMs = silenceMs;
       // The handshake's measure, until the pings have their own.
       if (online.roundTripMs === null) online.roundTripMs = roundTripMs;
+      otherAgain = false;
       // Only now does the match take keys.
       if (!ended()) say('connected', connectedText());
       pageAgain(false);
@@ -215,7 +218,9 @@
     ended: function (reason) {
       if (ended()) return;
       const [state, words] = endWords[reason] || endWords['no-start'];
-      const text = typeof words === 'function' ? words() : words;
+      // The other player may have asked for another while this page's
+      // match was still ending.
+      const text = state === 'over' && otherAgain ? otherAgainWords : typeof words === 'function' ? words() : words;
       // With the other page gone, so is the connection. After a
       // disagreement it stays a while: the other page is to hear of it
       // from the game, not from a closed connection.
@@ -378,8 +383,9 @@
           });
         } else if (message.bye) {
           finish('left', leftWords);
-        } else if (message.again && online.state === 'over') {
-          say('over', 'The other player pressed "Play again": press it too to play another match with them.');
+        } else if (message.again) {
+          otherAgain = true;
+          if (online.state === 'over') say('over', otherAgainWords);
         }
       };
       // A page that leaves says so first (its bye): a connection that ends

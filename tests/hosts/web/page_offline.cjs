@@ -71,7 +71,7 @@ async function main() {
     check('it offers no online play, and says this site runs no match server', !online.play &&
       online.said === 'Online play needs the game\'s server, and this site does not run it. Both players can still ' +
       'play here, on one screen.', JSON.stringify(online));
-    await page.screenshot({ path: path.join(workDir, 'published-no-server.png') });
+    await page.screenshot({ path: path.join(workDir, 'published-no-server.png'), fullPage: true });
     const session = await context.newCDPSession(page);
     const manifest = await session.send('Page.getAppManifest');
     const parsed = manifest.parsed || {};
