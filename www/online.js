@@ -54,13 +54,16 @@
   const endedBox = document.getElementById('ended');
   const endedText = document.getElementById('ended-text');
   const pageAgainButton = document.getElementById('again');
-  const againButton = document.createElement('button');
-  againButton.id = 'online-again';
-  againButton.type = 'button';
-  againButton.hidden = true;
-  againButton.textContent = 'Play again with the same player';
-  const endedNewButton = newButton.cloneNode(true);
-  endedNewButton.id = 'ended-online-new';
+  function endedButton(id, text) {
+    const button = document.createElement('button');
+    button.id = id;
+    button.type = 'button';
+    button.hidden = true;
+    button.textContent = text;
+    return button;
+  }
+  const againButton = endedButton('online-again', 'Play again with the same player');
+  const endedNewButton = endedButton('ended-online-new', newButton.textContent);
   endedBox.insertBefore(againButton, pageAgainButton);
   endedBox.insertBefore(endedNewButton, pageAgainButton);
 
