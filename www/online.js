@@ -12,18 +12,23 @@
 // window.qvOnline (a testing aid): state, text, roundTripMs (the median of
 // roundTrips, the latest 50), lastPong (when the latest came), path (the
 // kinds of candidate the connection runs between), ice (the connection's
-// ICE state) and tried.
-// With ?relay in the address the page takes the TURN relay only.
+// ICE state), tried, sent and held (the messages sent on "advances" and
+// those held back because its queue was long), and build (this page's
+// build, as the other page must have it).
+// With ?relay in the address the page takes the TURN relay only; with
+// #online it makes a room at once (the "New online match" button).
 //
 // Once connected, the page's game plays the match (src/hosts/web): the
 // window's own messages, in binary, on the same two channels, through
 // Module.qvNet: role() (0 not connected, 1 the host: car 1, 2 the joiner:
 // car 2), send(reliable, bytes), next() (a message that came, null, or
-// 'gone'), started(delayTicks, roundTripMs), stalls(count, longestMs,
-// totalMs), ended(exitCode, line) and again() (once a match is over: a
-// promise of whether the player asked for another with the same player, by
-// "Play again", before the connection ended). window.qvOnline then has
-// delayTicks, and stalls once the match is over.
+// 'gone'), started(delayTicks, delayMs, roundTripMs, silenceMs),
+// roundTrip(ms) (one the match's own pings measured), stalls(count,
+// longestMs, totalMs), ended(reason) (a name of the game's MatchEnd:
+// 'played', 'other-left', 'connection-lost', ...) and again() (once a match
+// is over: a promise of whether the player asked for another with the same
+// player, by "Play again", before the connection ended). window.qvOnline
+// then has delayTicks, and stalls once the match is over.
 'use strict';
 
 (function () {
@@ -36,30 +41,76 @@
     '<input id="online-address" type="text" readonly size="40"></label> ' +
     '<button id="online-copy" type="button">Copy</button></p>' +
     '<p id="online-state" role="status"></p>' +
-    '<button id="online-again" type="button" hidden>Play again with the same player</button>';
+    '<button id="online-new" type="button" hidden>New online match</button>';
   panel.insertBefore(box, document.getElementById('status'));
   const playButton = document.getElementById('play-online');
   const linkLine = document.getElementById('online-link');
   const address = document.getElementById('online-address');
   const copyButton = document.getElementById('online-copy');
   const stateLine = document.getElementById('online-state');
-  const againButton = document.getElementById('online-again');
+  const newButton = document.getElementById('online-new');
+  // The end of a match shows over the picture (page.js): there, another
+  // match with the same player while the connection lasts, else a new one.
+  const endedBox = document.getElementById('ended');
+  const endedText = document.getElementById('ended-text');
+  const pageAgainButton = document.getElementById('again');
+  function endedButton(id, text) {
+    const button = document.createElement('button');
+    button.id = id;
+    button.type = 'button';
+    button.hidden = true;
+    button.textContent = text;
+    return button;
+  }
+  const againButton = endedButton('online-again', 'Play again with the same player');
+  const endedNewButton = endedButton('ended-online-new', newButton.textContent);
+  endedBox.insertBefore(againButton, pageAgainButton);
+  endedBox.insertBefore(endedNewButton, pageAgainButton);
 
-  const silenceMs = 5000;  // a peer silent this long is gone, as in the window
-  const pingMs = 100;
+  // A messages queue on "advances" longer than this holds back the next
+  // message: every Advance repeats what the last did not confirm, so a
+  // queued one is stale by the time it goes, and a queue that grows is
+  // SCTP's congestion control saying the link holds no more.
+  const queueLimit = 1200;
+  const pingMs = 100;  // between matches, when the match's own pings are not there
   const relayOnly = new URLSearchParams(window.location.search).has('relay');
 
   const online = { state: 'off', text: '', roundTripMs: null, roundTrips: [], lastPong: 0, path: null,
-    tried: { here: [], there: [] } };
+    tried: { here: [], there: [] }, sent: 0, held: 0, delayTicks: 0, delayMs: 0, silenceMs: 0, build: '' };
   window.qvOnline = online;
 
+  const ended = () => ['left', 'lost', 'version', 'no-path', 'refused', 'server', 'disagreed', 'used']
+    .includes(online.state);
   function say(state, text) {
     online.state = state;
     online.text = text;
     box.dataset.state = state;
     stateLine.textContent = text;
+    // Once over, a connection has nothing left to offer but a new match.
+    newButton.hidden = endedNewButton.hidden = !ended();
+    if (ended()) linkLine.hidden = true;
+    if (!endedBox.hidden) endedText.textContent = text;
   }
-  const ended = () => ['left', 'lost', 'version', 'no-path', 'refused', 'server', 'disagreed'].includes(online.state);
+  window.qvPage.endWords = () => (online.state === 'off' ? null : online.text);
+
+  // The rooms this browser played in: their links cannot bring anybody back.
+  const playedKey = 'quindravolex-online-played';
+  function played() {
+    try {
+      const list = JSON.parse(localStorage.getItem(playedKey) || '[]');
+      return Array.isArray(list) ? list : [];
+    } catch {
+      return [];
+    }
+  }
+  function remember(room) {
+    if (!room || played().includes(room)) return;
+    try {
+      localStorage.setItem(playedKey, JSON.stringify(played().concat([room]).slice(-50)));
+    } catch {
+      // A browser that keeps nothing only loses the plainer words.
+    }
+  }
 
   // The game's messages that came, until the game takes them; a game that
   // takes none (its match over) keeps no more than this many.
@@ -69,11 +120,15 @@
   let channels = null;  // [handshake, advances] once connected
   let againAsked = null;  // resolves the game's again()
   let finishConnection = null;  // ends the connection with the state and words given
+  let told = null;  // sends the other page a word of this one's, on the reliable channel
+  let otherAgain = false;  // the other player pressed "Play again" after the match
+  const otherAgainWords = 'The other player pressed "Play again": press it too to play another match with them.';
   // The page's own "Play again" would leave the connection: while it lasts,
-  // this box has the button.
+  // the box over the picture has this one instead. Once it is gone, the
+  // page's own plays at one keyboard, and says so.
   function pageAgain(shown) {
-    const button = document.getElementById('again');
-    if (button) button.hidden = !shown;
+    pageAgainButton.hidden = !shown;
+    if (shown && online.state !== 'off') pageAgainButton.textContent = 'Play here, at one keyboard';
   }
   function againOff() {
     againButton.hidden = true;
@@ -84,36 +139,76 @@
   againButton.addEventListener('click', function () {
     againButton.hidden = true;
     say('again', 'Waiting for the other player to press "Play again" too…');
+    if (told) told({ again: true });
     if (againAsked) againAsked(true);
     againAsked = null;
   });
+  function newMatch() {
+    window.location.hash = 'online';
+    window.location.reload();
+  }
+  newButton.addEventListener('click', newMatch);
+  endedNewButton.addEventListener('click', newMatch);
   function arrived(message) {
     inbox.push(message);
     if (inbox.length > inboxLimit) inbox.shift();
     if (Module.qvWake) Module.qvWake();
   }
-  const tickMs = 34090 * 1000 / 1193180;
   function connectedText() {
     const way = !online.path ? '' : online.path.includes('relay') ? ' through a relay' : ' directly';
     const trip = online.roundTripMs === null ? '' : ': round trip ' + online.roundTripMs + ' ms';
     const delay = !online.delayTicks ? '' : (trip ? ', ' : ': ') + 'input delay ' + online.delayTicks +
-      (online.delayTicks === 1 ? ' tick' : ' ticks') + ' (' + Math.round(online.delayTicks * tickMs) + ' ms)';
+      (online.delayTicks === 1 ? ' tick' : ' ticks') + ' (' + Math.round(online.delayMs) + ' ms)';
     return 'Connected to the other player' + way + trip + delay + '.';
   }
+  const samples = online.roundTrips;
+  function roundTrip(ms) {
+    online.lastPong = performance.now();
+    samples.push(ms);
+    if (samples.length > 50) samples.shift();
+    const sorted = samples.slice().sort((a, b) => a - b);
+    online.roundTripMs = Math.round(sorted[Math.floor(sorted.length / 2)]);
+    if (online.state === 'connected') say('connected', connectedText());
+  }
+  // How the game's ends are said; each state but 'over' ends the connection.
+  const silenceWords = () => 'Connection lost: nothing heard from the other player for ' +
+    Math.round(online.silenceMs / 1000) + ' seconds.';
+  const leftWords = 'The other player closed or reloaded their page, so this match has ended: their link ' +
+    'cannot bring them back. Make a new online match to play on.';
+  const endWords = {
+    'played': ['over', 'The match has ended.'],
+    'other-left': ['left', leftWords],
+    'connection-lost': ['lost', silenceWords],
+    'bad-message': ['lost', 'Connection ended: the other page sent a message this game cannot read.'],
+    'other-version': ['version', 'The other page runs another version: reload both.'],
+    'disagreed': ['disagreed', 'The two pages no longer played the same match, so it stopped: save its keys to see why.'],
+    'no-start': ['lost', 'The match could not start: the other page did not answer in time.'],
+  };
   Module.qvNet = {
     role: () => role,
     send: function (reliable, bytes) {
       const channel = channels && channels[reliable ? 0 : 1];
-      if (channel && channel.readyState === 'open') channel.send(bytes);
+      if (!channel || channel.readyState !== 'open') return;
+      if (!reliable && channel.bufferedAmount > queueLimit) {
+        online.held += 1;
+        return;
+      }
+      if (!reliable) online.sent += 1;
+      channel.send(bytes);
     },
     next: () => (inbox.length ? inbox.shift() : null),
-    started: function (delayTicks, roundTripMs) {
+    started: function (delayTicks, delayMs, roundTripMs, silenceMs) {
       online.delayTicks = delayTicks;
+      online.delayMs = delayMs;
+      online.silenceMs = silenceMs;
       // The handshake's measure, until the pings have their own.
       if (online.roundTripMs === null) online.roundTripMs = roundTripMs;
+      otherAgain = false;
+      // Only now does the match take keys.
       if (!ended()) say('connected', connectedText());
       pageAgain(false);
     },
+    roundTrip: roundTrip,
     again: () => new Promise(function (resolve) {
       againAsked = resolve;
       if (ended()) return againOff();
@@ -123,39 +218,29 @@
     stalls: function (count, longestMs, totalMs) {
       online.stalls = { count: count, longestMs: longestMs, totalMs: totalMs };
     },
-    ended: function (code, line) {
+    ended: function (reason) {
       if (ended()) return;
+      const [state, words] = endWords[reason] || endWords['no-start'];
+      // The other player may have asked for another while this page's
+      // match was still ending.
+      const text = state === 'over' && otherAgain ? otherAgainWords : typeof words === 'function' ? words() : words;
       // With the other page gone, so is the connection. After a
       // disagreement it stays a while: the other page is to hear of it
       // from the game, not from a closed connection.
-      const gone = (state, text) => (finishConnection ? finishConnection(state, text) : say(state, text));
-      if (code === 5) {
-        say('disagreed', 'The two pages no longer played the same match, so it stopped: save its keys to see why.');
-      } else if (/connection lost/.test(line)) {
-        gone('lost', 'Connection lost: nothing heard from the other player for 5 seconds.');
-      } else if (/bad message/.test(line)) {
-        gone('lost', 'Connection ended: the other page sent a message this game cannot read.');
-      } else if (/another version/.test(line)) {
-        say('version', 'The other page runs another version: reload both.');
-      } else if (/left/.test(line)) {
-        gone('left', 'The other player left.');
-      } else if (line) {
-        gone('lost', 'The match could not start: ' + line.replace(/^quindravolex: /, '') + '.');
-      } else {
-        say('over', 'The match has ended.');
-      }
+      if (state === 'over' || state === 'disagreed' || state === 'version' || !finishConnection) say(state, text);
+      else finishConnection(state, text);
     },
   };
-
   // Which build this page runs: a digest of the game's module. Pages of two
   // builds would not play the same match.
-  const build = fetch('quindravolex.wasm', { cache: 'force-cache' })
+  const build = fetch(Module.locateFile('quindravolex.wasm', ''), { cache: 'force-cache' })
     .then((response) => response.arrayBuffer())
     .then(function (bytes) {
       let hash = 0x811c9dc5;
       for (const byte of new Uint8Array(bytes)) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
       return hash.toString(16) + '-' + bytes.byteLength;
     }, () => 'unknown');
+  build.then((id) => { online.build = id; });
 
   function signalAddress() {
     return (window.location.protocol === 'https:' ? 'wss://' : 'ws://') + window.location.host + '/signal';
@@ -186,8 +271,8 @@
     let connected = false;
     let lastHeard = 0;
     let pinger = null;
+    let room = code;
     const pending = [];  // candidates that came before the offer or answer
-    const samples = online.roundTrips;
 
     function signal(data) {
       if (socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify({ type: 'signal', data: data }));
@@ -215,6 +300,7 @@
       const message = JSON.parse(event.data);
       if (message.type === 'room') {
         iceServers = message.ice;
+        room = message.room;
         address.value = window.location.origin + window.location.pathname + '#join=' + message.room;
         linkLine.hidden = false;
         say('waiting', 'Waiting for the other player: send them the link.');
@@ -229,7 +315,7 @@
       } else if (message.type === 'paired') {
         paired = true;
       } else if (message.type === 'left') {
-        finish('left', 'The other player left.');
+        finish('left', leftWords);
       } else if (message.type === 'refused') {
         finish('refused', 'The match server refused: ' + message.reason + '.');
       }
@@ -237,7 +323,9 @@
     socket.onclose = function (event) {
       if (paired || connected || ended()) return;
       finish('server', event.code === 1009 ? 'The match server refused: that message is too large.'
-        : 'The match server cannot be reached' + (online.state === 'waiting' ? ' any more.' : '.'));
+        : online.state === 'waiting' ? 'The match server cannot be reached any more, so the link sent is of no use ' +
+          'now: make a new online match once it is back.'
+          : 'The match server cannot be reached.');
     };
 
     function connect(servers, offering) {
@@ -285,7 +373,11 @@
             }
             connected = true;
             socket.send(JSON.stringify({ type: 'connected' }));
-            say('connected', 'Connected to the other player.');
+            remember(room);
+            // The match takes keys once it starts (started()), a moment later.
+            say('starting', 'Connected to the other player: starting the match…');
+            told = (word) => { if (handshake.readyState === 'open') handshake.send(JSON.stringify(word)); };
+            lastHeard = performance.now();
             pinger = setInterval(tick, pingMs);
             channels = [handshake, advances];
             role = offering ? 1 : 2;
@@ -293,10 +385,17 @@
             findPath();
           });
         } else if (message.bye) {
-          finish('left', 'The other player left.');
+          finish('left', leftWords);
+        } else if (message.again) {
+          otherAgain = true;
+          if (online.state === 'over') say('over', otherAgainWords);
         }
       };
-      handshake.onclose = () => { if (connected) finish('left', 'The other player left.'); };
+      // A page that leaves says so first (its bye): a connection that ends
+      // without one was lost, on both sides alike.
+      handshake.onclose = () => {
+        if (connected) finish('lost', 'Connection lost: the connection to the other player broke off.');
+      };
       advances.onmessage = function (event) {
         lastHeard = performance.now();
         if (typeof event.data !== 'string') {
@@ -305,14 +404,10 @@
         }
         const message = JSON.parse(event.data);
         if ('ping' in message) {
-          if (advances.readyState === 'open') advances.send(JSON.stringify({ pong: message.ping }));
+          if (advances.readyState === 'open' && advances.bufferedAmount <= queueLimit)
+            advances.send(JSON.stringify({ pong: message.ping }));
         } else if ('pong' in message) {
-          online.lastPong = performance.now();
-          samples.push(online.lastPong - message.pong);
-          if (samples.length > 50) samples.shift();
-          const sorted = samples.slice().sort((a, b) => a - b);
-          online.roundTripMs = Math.round(sorted[Math.floor(sorted.length / 2)]);
-          if (online.state === 'connected') say('connected', connectedText());
+          roundTrip(performance.now() - message.pong);
         }
       };
       window.addEventListener('pagehide', function () {
@@ -354,12 +449,16 @@
       });
     }
 
+    // Between matches the page pings the other itself, and hears whether it
+    // is still there; during one the match does both.
     function tick() {
-      if (performance.now() - lastHeard > silenceMs) {
-        finish('lost', 'Connection lost: nothing heard from the other player for 5 seconds.');
+      if (online.state === 'connected') return;
+      if (online.silenceMs && performance.now() - lastHeard > online.silenceMs) {
+        finish('lost', silenceWords());
         return;
       }
-      if (advances.readyState === 'open') advances.send(JSON.stringify({ ping: performance.now() }));
+      if (advances.readyState === 'open' && advances.bufferedAmount <= queueLimit)
+        advances.send(JSON.stringify({ ping: performance.now() }));
     }
   }
 
@@ -372,6 +471,21 @@
       if (document.execCommand('copy')) done();
     }
   });
+  // A page of this browser was in that match: it has ended (a page that
+  // reloads leaves its match), and the server would only say it is full.
   const joining = /^#join=([A-Za-z0-9_-]{11})$/.exec(window.location.hash);
-  if (joining) start(joining[1]);
+  if (joining && played().includes(joining[1])) {
+    playButton.hidden = true;
+    say('used', 'This match has ended: its link was good for one match. Make a new online match to play on.');
+  } else if (joining) {
+    start(joining[1]);
+  } else if (window.location.hash === '#online') {
+    window.history.replaceState(null, '', window.location.pathname + window.location.search);
+    start(null);
+  } else if (window.qvPage.published) {
+    // A published folder is for a static host, which runs no match server:
+    // the page offers no online play, and says why.
+    playButton.hidden = true;
+    window.qvPage.onlineServerMissing();
+  }
 })();

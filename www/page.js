@@ -15,7 +15,9 @@
 // Online play: window.qvPage.onlineServerMissing(text) is how the online
 // mode tells the player that the game's server (its signalling endpoint)
 // is not there, as on a plain static host; the page then says so, plainly,
-// and the games on this screen go on as ever.
+// and the games on this screen go on as ever. window.qvPage.endWords, set
+// by the online mode, gives the words for the end of an online match;
+// window.qvPage.published says the page is a published folder.
 'use strict';
 
 (function () {
@@ -258,11 +260,19 @@
     // A pad the browser already showed another page is read at once.
     padConnected();
   }
+  // What the pads' line says while no pad drives a car: ticked, that the
+  // page listens and has found none yet (a browser shows a pad to a page
+  // only once a button on it is pressed).
+  function padsIdle() {
+    return usePads.checked ? 'No pad found yet: connect one and press a button on it.' : padsText.dataset.none;
+  }
+  const padsDriving = () => Number(padsText.dataset.car1) >= 0 || Number(padsText.dataset.car2) >= 0;
   usePads.checked = localStorage.getItem(usePadsKey) === 'yes';
   usePads.addEventListener('change', function () {
     if (usePads.checked) localStorage.setItem(usePadsKey, 'yes');
     else localStorage.removeItem(usePadsKey);
     listenForPads();
+    if (!padsDriving()) padsText.textContent = padsIdle();
     focusGame();
   });
   if (usePads.checked) listenForPads();
@@ -299,6 +309,9 @@
         'Online play needs the game\'s server, and this site does not run it. Both players can still play here, on one screen.';
       onlineMissing.hidden = false;
     },
+    endWords: null,
+    // A folder written by ./web --bundle, for a static host.
+    published: !!bundle,
   };
 
   window.Module = {
@@ -329,12 +342,13 @@
       const lines = [];
       if (car1 >= 0) lines.push(name(car1) + ' drives car 1 (red).');
       if (car2 >= 0) lines.push(name(car2) + ' drives car 2 (green).');
-      padsText.textContent = lines.length > 0 ? lines.join(' ') : padsText.dataset.none;
+      padsText.textContent = lines.length > 0 ? lines.join(' ') : padsIdle();
       padsText.dataset.car1 = car1;
       padsText.dataset.car2 = car2;
     },
-    qvEnded: function (code) {
-      endedText.textContent = code === 0 ? 'The game has ended.' : 'The game has ended (exit code ' + code + ').';
+    // The online mode words how an online match ended (window.qvPage.endWords).
+    qvEnded: function () {
+      endedText.textContent = (window.qvPage.endWords && window.qvPage.endWords()) || 'The game has ended.';
       ended.hidden = false;
       if (recording) {
         const save = document.getElementById('save');
@@ -391,4 +405,5 @@
   fit();
   focusGame();
   padsText.dataset.none = padsText.textContent;
+  padsText.textContent = padsIdle();
 })();

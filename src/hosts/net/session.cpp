@@ -25,14 +25,16 @@ void Session::Pump(std::uint32_t waitMs) {
          event = Wire->Service(0)) {
         if (event.Type == MatchWire::Event::Kind::Gone) {
             // After its last word a peer may go: nothing is missing.
-            if (!Core.PeerFinished()) End(ExitConnectionLost, "quindravolex: connection lost");
+            if (!Core.PeerFinished())
+                End(ExitConnectionLost, MatchEnd::ConnectionLost, "quindravolex: connection lost");
             return;
         }
         if (event.Type == MatchWire::Event::Kind::Received) Take(event.Bytes);
     }
     // Also after the peer's last word: its game ended, so ours ends soon
     // after, at the same machine time; one that does not is alone.
-    if (!Ended() && Clock::now() - LastMoved > SilenceLimit) End(ExitConnectionLost, "quindravolex: connection lost");
+    if (!Ended() && Clock::now() - LastMoved > SilenceLimit)
+        End(ExitConnectionLost, MatchEnd::ConnectionLost, "quindravolex: connection lost");
 }
 
 void Session::Take(const std::vector<std::uint8_t>& bytes) {
@@ -53,9 +55,9 @@ void Session::Take(const std::vector<std::uint8_t>& bytes) {
             RoundTrip = static_cast<std::uint32_t>(*trip / Milliseconds(1));
     } else if (const auto* goodbye = std::get_if<Goodbye>(&message)) {
         if (goodbye->Reason == Farewell::Disagreed)
-            End(ExitDisagreed, "quindravolex: the two machines no longer play the same match");
+            End(ExitDisagreed, MatchEnd::Disagreed, "quindravolex: the two machines no longer play the same match");
         else
-            End(0, "quindravolex: the other player left the match");
+            End(0, MatchEnd::OtherLeft, "quindravolex: the other player left the match");
     }
     // The handshake's messages are repeated until answered: a late copy
     // changes nothing.
@@ -83,14 +85,14 @@ void Session::Disagree() {
     // The peer must hear it, not take our going for a lost connection.
     Wire->Send(Goodbye{Farewell::Disagreed}, true);
     Wire->Close(LingerMs);
-    End(ExitDisagreed, "quindravolex: the two machines no longer play the same match");
+    End(ExitDisagreed, MatchEnd::Disagreed, "quindravolex: the two machines no longer play the same match");
 }
 
 void Session::Leave() {
     if (Ended()) return;
     Wire->Send(Goodbye{Farewell::Left}, true);
     Wire->Close(LingerMs);
-    End(0, "");
+    End(0, MatchEnd::Played, "");
 }
 
 void Session::Finish(MachineTime now) {
@@ -98,16 +100,18 @@ void Session::Finish(MachineTime now) {
     Core.Finish();
     Wire->Send(Core.Outgoing(now), true);
     Wire->Close(LingerMs);
-    End(0, "");
+    End(0, MatchEnd::Played, "");
 }
 
-void Session::End(int code, std::string line) {
+void Session::End(int code, MatchEnd reason, std::string line) {
     EndCode = code;
+    Reason = reason;
     Line = std::move(line);
 }
 
 void Session::Bad(const std::string& what) {
-    End(ExitConnectionLost, "quindravolex: connection ended: the other machine sent a bad message (" + what + ")");
+    End(ExitConnectionLost, MatchEnd::BadMessage,
+        "quindravolex: connection ended: the other machine sent a bad message (" + what + ")");
 }
 
 }  // namespace qv::net

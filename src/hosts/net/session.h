@@ -16,6 +16,7 @@
 
 #include "hosts/net/enet_link.h"
 #include "hosts/net/lockstep.h"
+#include "hosts/net/match_end.h"
 #include "hosts/net/match_wire.h"
 #include "hosts/net/ping_book.h"
 
@@ -36,6 +37,7 @@ using StopCheck = std::function<std::optional<int>()>;
 struct NoMatch {
     std::string Line;
     int ExitCode = ExitNoMatch;
+    MatchEnd Reason = MatchEnd::NoStart;
 };
 
 struct HostSettings {
@@ -90,6 +92,7 @@ public:
     bool Ended() const { return EndCode.has_value(); }
     int ExitCode() const { return EndCode.value_or(0); }
     const std::string& EndLine() const { return Line; }
+    MatchEnd EndReason() const { return Reason; }
     bool Disagreed() const { return EndCode == ExitDisagreed; }
 
     // The window was closed or the program stopped: the peer is told, and
@@ -102,7 +105,7 @@ public:
     void Take(const std::vector<std::uint8_t>& bytes);
 
 private:
-    void End(int code, std::string line);
+    void End(int code, MatchEnd reason, std::string line);
     void Bad(const std::string& what);
     void Disagree();
 
@@ -117,6 +120,7 @@ private:
     std::chrono::steady_clock::time_point LastAdvance{};
     std::chrono::steady_clock::time_point LastPing;
     std::optional<int> EndCode;
+    MatchEnd Reason = MatchEnd::Played;
     std::string Line;
 };
 

@@ -57,7 +57,7 @@ bool AwaitStart(net::Session& session, Clock::time_point moment, net::NoMatch& f
         session.SendDue(0);
         session.Pump(0);
         if (session.Ended()) {
-            failure = {session.EndLine(), session.ExitCode()};
+            failure = {session.EndLine(), session.ExitCode(), session.EndReason()};
             return false;
         }
         PageNetSleep(1);
@@ -74,14 +74,14 @@ std::unique_ptr<net::Session> HostMatch(const PageMatchSettings& settings, net::
         if (gone || Clock::now() >= greetingLimit) {
             failure = {gone ? "quindravolex: the other player left the match"
                             : "quindravolex: no greeting from the other page",
-                       net::ExitNoMatch};
+                       net::ExitNoMatch, gone ? net::MatchEnd::OtherLeft : net::MatchEnd::NoStart};
             return nullptr;
         }
         const auto* hello = message ? std::get_if<net::Hello>(&*message) : nullptr;
         if (hello == nullptr) continue;
         if (hello->Version != net::ProtocolVersion || hello->Fingerprint != settings.Fingerprint) {
             wire->Send(net::Refusal{net::RefusalReason::OtherGame}, true);
-            failure = {OtherVersion, net::ExitNoMatch};
+            failure = {OtherVersion, net::ExitNoMatch, net::MatchEnd::OtherVersion};
             return nullptr;
         }
         break;
@@ -130,14 +130,14 @@ std::unique_ptr<net::Session> JoinMatch(const PageMatchSettings& settings, net::
         if (gone || Clock::now() >= limit) {
             failure = {
                 gone ? "quindravolex: the other player left the match" : "quindravolex: no start from the other page",
-                net::ExitNoMatch};
+                net::ExitNoMatch, gone ? net::MatchEnd::OtherLeft : net::MatchEnd::NoStart};
             return nullptr;
         }
         if (!message) continue;
         if (const auto* ping = std::get_if<net::Ping>(&*message))
             wire->Send(net::Pong{ping->Sequence, ping->Sent}, false);
         if (std::holds_alternative<net::Refusal>(*message)) {
-            failure = {OtherVersion, net::ExitNoMatch};
+            failure = {OtherVersion, net::ExitNoMatch, net::MatchEnd::OtherVersion};
             return nullptr;
         }
         if (const auto* chosen = std::get_if<net::Start>(&*message)) start = *chosen;

@@ -45,6 +45,10 @@ EM_JS(void, qv_page_refused, (int line), {
 EM_JS(void, qv_page_restart, (), {
     if (Module.qvRestart) Module.qvRestart();
 });
+// The recording's last line, for a match that did not end by itself.
+EM_JS(void, qv_page_record_end, (const char* line), {
+    if (Module.qvRecorded) Module.qvRecorded(UTF8ToString(line));
+});
 // clang-format on
 
 namespace {
@@ -111,7 +115,11 @@ int OnlineMatch(bool again) {
     qv::net::NoMatch failure;
     const auto session = qv::AgreeOnPageMatch(agree, failure);
     if (!session) {
-        qv::PageNetEnded(failure.ExitCode, failure.Line.c_str());
+        // The page says why, and offers what the player can do next.
+        qv::PageNetEnded(failure.Reason);
+        qv::WebHost host;
+        host.Announce(StageName(qv::Stage::Ended));
+        host.Ended(failure.ExitCode);
         return failure.ExitCode;
     }
     qv::PageNetStarted(session->DelayTicks(), session->RoundTripMs());
@@ -126,12 +134,16 @@ int OnlineMatch(bool again) {
     clock.Digest = [&] { return qv::StateDigest(game); };
     const int code = RunOnPage(host, pc, game);
     qv::PageNetStalls(clock.StallsSeen());
-    qv::PageNetEnded(session->Ended() ? session->ExitCode() : code, session->EndLine().c_str());
-    // A match played to its end gives the other page its last word.
-    if (game.Progress == qv::Stage::Ended)
+    qv::PageNetEnded(session->Ended() ? session->EndReason() : qv::net::MatchEnd::Played);
+    // A match played to its end gives the other page its last word; one
+    // stopped short ends its recording where it stopped, so that it replays
+    // to that moment and no further.
+    if (game.Progress == qv::Stage::Ended) {
         session->Finish(clock.Now());
-    else
+    } else {
+        qv_page_record_end(qv::EndLine(pc.Now()).c_str());
         session->Leave();
+    }
     host.Announce(StageName(qv::Stage::Ended));
     host.Ended(code);
     return code;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/web/web_wire.h"
 
+#include "hosts/net/session.h"
+
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
 #include <array>
+#include <variant>
 
 // www/online.js keeps Module.qvNet while the page plays online; without it
 // the page is never connected.
@@ -35,8 +38,11 @@ EM_ASYNC_JS(void, qv_net_sleep, (double ms), {
         Module.qvWake = done;
     });
 });
-EM_JS(void, qv_net_started, (int delayTicks, int roundTripMs), {
-    if (Module.qvNet) Module.qvNet.started(delayTicks, roundTripMs);
+EM_JS(void, qv_net_started, (int delayTicks, double delayMs, int roundTripMs, int silenceMs), {
+    if (Module.qvNet) Module.qvNet.started(delayTicks, delayMs, roundTripMs, silenceMs);
+});
+EM_JS(void, qv_net_round_trip, (double ms), {
+    if (Module.qvNet) Module.qvNet.roundTrip(ms);
 });
 EM_ASYNC_JS(int, qv_net_again, (), {
     var again = Module.qvNet ? await Module.qvNet.again() : false;
@@ -45,8 +51,8 @@ EM_ASYNC_JS(int, qv_net_again, (), {
 EM_JS(void, qv_net_stalls, (double count, double longestMs, double totalMs), {
     if (Module.qvNet) Module.qvNet.stalls(count, longestMs, totalMs);
 });
-EM_JS(void, qv_net_ended, (int code, const char* line), {
-    if (Module.qvNet) Module.qvNet.ended(code, UTF8ToString(line));
+EM_JS(void, qv_net_ended, (const char* reason), {
+    if (Module.qvNet) Module.qvNet.ended(UTF8ToString(reason));
 });
 // clang-format on
 
@@ -59,7 +65,18 @@ net::MatchWire::Event WebWire::Service(std::uint32_t) {
     if (size == -1) return {Event::Kind::Gone, {}};
     // Longer than any message: the codec refuses it as it refuses one here.
     if (size < 0) return {Event::Kind::Received, std::vector<std::uint8_t>(net::MaxMessageBytes + 1)};
-    return {Event::Kind::Received, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + size)};
+    std::vector<std::uint8_t> received(bytes.begin(), bytes.begin() + size);
+    // The match's own pings measure the round trip the page shows: the page
+    // sends none of its own while a match runs.
+    const auto decoded = net::Decode(received);
+    if (const auto* message = std::get_if<net::Message>(&decoded)) {
+        // A pong that answers no ping of this page's clock is left out.
+        const auto* pong = std::get_if<net::Pong>(message);
+        const auto now = static_cast<std::uint64_t>(net::SteadyNanoseconds());
+        if (pong != nullptr && pong->Sent <= now && now - pong->Sent < 60'000'000'000ULL)
+            qv_net_round_trip(static_cast<double>(now - pong->Sent) / 1e6);
+    }
+    return {Event::Kind::Received, std::move(received)};
 }
 
 void WebWire::Send(const net::Message& message, bool reliable) {
@@ -70,13 +87,14 @@ void WebWire::Send(const net::Message& message, bool reliable) {
 int PageNetRole() { return qv_net_role(); }
 void PageNetSleep(double ms) { qv_net_sleep(ms); }
 void PageNetStarted(std::uint8_t delayTicks, std::uint32_t roundTripMs) {
-    qv_net_started(delayTicks, static_cast<int>(roundTripMs));
+    qv_net_started(delayTicks, static_cast<double>(delayTicks) * static_cast<double>(net::TickPeriod) / 1e6,
+                   static_cast<int>(roundTripMs), static_cast<int>(net::SilenceLimit.count()));
 }
 bool PageNetAgain() { return qv_net_again() != 0; }
 void PageNetStalls(const net::Stalls& stalls) {
     qv_net_stalls(static_cast<double>(stalls.Count), static_cast<double>(stalls.Longest) / 1e6,
                   static_cast<double>(stalls.Total) / 1e6);
 }
-void PageNetEnded(int exitCode, const char* line) { qv_net_ended(exitCode, line); }
+void PageNetEnded(net::MatchEnd reason) { qv_net_ended(net::MatchEndName(reason)); }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "hosts/net/lockstep_clock.h"
+#include "hosts/net/match_end.h"
 #include "hosts/net/match_wire.h"
 
 namespace qv {
@@ -28,8 +29,9 @@ int PageNetRole();
 // Sleeps `ms`, or until a message or a key event wakes it sooner; a hidden
 // tab sleeps on the browser's throttled timers, so its peer hears from it.
 void PageNetSleep(double ms);
-// Tells the page the match began, for its words: the input delay and the
-// round trip.
+// Tells the page the match began, for its words: the input delay (in ticks
+// and milliseconds), the round trip, and how long a silent peer takes to
+// count as gone.
 void PageNetStarted(std::uint8_t delayTicks, std::uint32_t roundTripMs);
 // Once a match is over: waits until the player asks for another with the
 // same player (true) or the connection ends (false).
@@ -37,7 +39,7 @@ bool PageNetAgain();
 // Tells the page how often and how long the match stood still waiting for
 // the other page (a testing aid and a figure).
 void PageNetStalls(const net::Stalls& stalls);
-// Tells the page how the match ended, with the session's line.
-void PageNetEnded(int exitCode, const char* line);
+// Tells the page how the match ended, which words it for its player.
+void PageNetEnded(net::MatchEnd reason);
 
 }  // namespace qv

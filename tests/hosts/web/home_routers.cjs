@@ -3,14 +3,15 @@
 // network): in each pair one page, in the first home, presses "Play online";
 // the other, in the second home, opens its link. All pairs at once, each
 // playing a match of about SECONDS of play with scripted keys on both sides
-// (online_play.cjs), while both pages also ping each other ten times a second
-// on the unreliable channel. Every match must end the same on both pages:
+// (online_play.cjs). Every match must end the same on both pages:
 // the same frame trace, no disagreement. With OUTAGE_AT, the shell command
 // $QV_OUTAGE runs that many seconds into play (it cuts the first home's
 // uplink for a second): every pair must stay connected through it, hear the
 // other page again after it, and play its match on to the same end.
 // Prints one line per pair and the figures (the input delays chosen, the
-// stalls a minute of play and the longest); ends with "N passed, N failed".
+// stalls a minute of play and the longest, the messages the pages sent on
+// "advances" and the share they held back while the channel's queue was
+// long); ends with "N passed, N failed".
 // Usage: node home_routers.cjs URL CHROMIUM_1 CHROMIUM_2 MODE PAIRS SECONDS [OUTAGE_AT]
 //   MODE: direct (STUN finds the path) or relay (?relay: TURN only)
 'use strict';
@@ -125,6 +126,8 @@ async function main() {
     let stalls = 0;
     let longest = 0;
     let playMinutes = 0;
+    let sent = 0;
+    let held = 0;
     matches.forEach((m, i) => {
       const same = m.traces[0] === m.traces[1] && m.traces[0].length > 0;
       if (!same || m.online.some((o) => o.state === 'disagreed')) desyncs += 1;
@@ -136,8 +139,11 @@ async function main() {
       stalls += seen[0].count + seen[1].count;
       longest = Math.max(longest, seen[0].longestMs, seen[1].longestMs);
       playMinutes += played / 60;
+      sent += m.online[0].sent + m.online[1].sent;
+      held += m.online[0].held + m.online[1].held;
       console.log(`pair ${live[i].index + 1}: match of ${played.toFixed(1)} s of play, input delay ${delay} ticks, ` +
         `stalls ${seen.map((x) => `${x.count} (longest ${x.longestMs.toFixed(0)} ms)`).join(' / ')}; ` +
+        `sent ${m.online.map((o) => o.sent).join(' / ')}, held back ${m.online.map((o) => o.held).join(' / ')}; ` +
         `${m.online.map((o) => o.state).join('/')}` + (same ? '' : `; traces differ: ${firstDifference(m.traces[0], m.traces[1])}`));
     });
     check(`every match ends the same on both pages (${mode}${outageAt !== null ? ', with an outage' : ''})`,
@@ -146,7 +152,8 @@ async function main() {
     console.log(`match figures (${mode}${outageAt !== null ? ', with an outage' : ''}): ${matches.length} matches, ` +
       `${desyncs} desyncs; input delay chosen (ticks: matches) ${JSON.stringify(delays)}; ` +
       `${(playMinutes * 2).toFixed(1)} page-minutes of play, ${(stalls / (playMinutes * 2 || 1)).toFixed(1)} stalls a minute ` +
-      `on each page, the longest ${longest.toFixed(0)} ms`);
+      `on each page, the longest ${longest.toFixed(0)} ms; ${held} of ${sent + held} messages on "advances" held back ` +
+      `(${(100 * held / (sent + held || 1)).toFixed(1)} %) as the channel's queue was long`);
 
     const all = [];
     const paths = {};

@@ -8,13 +8,16 @@
 # Each router masquerades its home behind its public address and drops what
 # comes in unasked; each router's public leg (--~--) goes through a VDE hub
 # and wirefilter that delay every packet 25 ms +- 5 ms each way, and the
-# router drops 2 % of the UDP packets its home sends out. Each home runs one
+# router drops 2 % of the UDP packets its home sends out (QV_DELAY, as
+# MS+JITTER, and QV_LOSS, in per cent, set others). Each home runs one
 # headless Chromium. PAIRS pairs of pages connect and play a match of
 # SECONDS of play over the direct path STUN finds, then PAIRS pairs through
 # the TURN relay only, then PAIRS direct pairs while the first home's uplink
 # is cut for one second in the middle of play (home_routers.cjs).
 #
-#   home_routers.sh SITE_DIR PLAYWRIGHT_MODULES [PAIRS [SECONDS]]
+#   [QV_DELAY=75+15] [QV_LOSS=5] [QV_RUNS="direct relay"] \
+#     home_routers.sh SITE_DIR PLAYWRIGHT_MODULES [PAIRS [SECONDS]]
+# QV_RUNS picks some of the runs: direct, relay, outage.
 #
 # Needs root, coturn's turnserver, vde_switch, wirefilter and nft; without
 # them it says why and exits 77. Nothing leaves the namespaces, no name is
@@ -22,6 +25,9 @@
 set -euo pipefail
 site=$(cd "$1" && pwd) modules=$(cd "$2" && pwd) pairs=${3:-10} seconds=${4:-20}
 root=$(cd "$(dirname "$0")/../../.." && pwd)
+delay=${QV_DELAY:-25+5} loss=${QV_LOSS:-2} runs=${QV_RUNS:-direct relay outage}
+[[ $delay =~ ^[0-9]+(\+[0-9]+)?$ ]] || { echo "QV_DELAY wants MS or MS+JITTER, not '$delay'"; exit 2; }
+[[ $loss =~ ^[0-9]+$ ]] && [ "$loss" -le 100 ] || { echo "QV_LOSS wants a per cent from 0 to 100, not '$loss'"; exit 2; }
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" = 0 ] || skip "needs root to make network namespaces"
@@ -82,9 +88,9 @@ for n in 1 2; do
   for dev in "up$n" "a$n" "b$n" "br-$n"; do inns "$pub" ip link set "$dev" up; done
   inns "$pub" vde_switch --daemon --hub --tap "a$n" --sock "$work/switch$n" --pidfile "$work/switch$n.pid" \
     </dev/null >"$work/switch$n.log" 2>&1
-  spawn "$pub" "$work/wirefilter$n.log" sh -c "sleep infinity | wirefilter -v $work/switch$n:tap://b$n -d 25+5"
+  spawn "$pub" "$work/wirefilter$n.log" sh -c "sleep infinity | wirefilter -v $work/switch$n:tap://b$n -d $delay"
   inns "$r" sysctl -qw net.ipv4.ip_forward=1
-  inns "$r" nft -f - <<'NFT'
+  inns "$r" nft -f - <<NFT
 table ip home {
   # Nothing unasked from outside, for the router itself either: an early check
   # from the other home would otherwise leave a connection-tracking entry that
@@ -98,7 +104,7 @@ table ip home {
     type filter hook forward priority 0; policy accept;
     iifname "wan" ct state established,related accept
     iifname "wan" drop
-    oifname "wan" meta l4proto udp numgen random mod 100 < 2 counter drop
+    oifname "wan" meta l4proto udp numgen random mod 100 < $loss counter drop
   }
   chain postrouting {
     type nat hook postrouting priority 100;
@@ -166,9 +172,14 @@ run() { # MODE [OUTAGE_AT]
     timeout 400 node "$root/tests/hosts/web/home_routers.cjs" "$url" "$work/chromium1" "$work/chromium2" \
     "$1" "$pairs" "$seconds" ${2:+"$2"} || failed=$((failed + 1))
 }
-run direct
-run relay
-run direct $((seconds / 2))
+echo "== links: $delay ms each way, $loss % of the UDP packets out of each home dropped"
+for what in $runs; do
+  case $what in
+    direct | relay) run "$what" ;;
+    outage) run direct $((seconds / 2)) ;;
+    *) echo "QV_RUNS: no run called '$what'"; failed=$((failed + 1)) ;;
+  esac
+done
 for n in 1 2; do
   dropped=$(inns "$tag-r$n" nft list table ip home | grep -o 'packets [0-9]*' | cut -d' ' -f2)
   echo "UDP packets dropped on the way out of home $n: $dropped"

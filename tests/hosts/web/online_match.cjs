@@ -6,7 +6,9 @@
 //      recording holds both players' keys, the two are the same, and the
 //      Node.js and native replay tools replay it to the pages' trace, byte
 //      for byte; then another match over the same connection, once both
-//      pages pressed "Play again";
+//      pages pressed "Play again" (the one that has not yet is told the
+//      other did); then "Play again" once more, and the other page closes:
+//      the first says so, and offers a new online match;
 //   2. a match whose digests one page misreports: both stop, say so, and
 //      offer the match's keys to save.
 // Usage: node online_match.cjs SITE_DIR NODE_REPLAY_TOOL NATIVE_REPLAY_TOOL OUT_DIR
@@ -99,7 +101,10 @@ async function main() {
     // --- Another match over the same connection, once both ask for it -----------------
     await host.click('#online-again');
     const waits = await host.evaluate(() => window.qvOnline.text);
-    await joiner.waitForTimeout(1000);
+    const asked = await joiner.waitForFunction(() => /^The other player pressed "Play again"/.test(window.qvOnline.text),
+      null, { timeout: 10000 }).then(() => joiner.evaluate(() => window.qvOnline.text), () => null);
+    check('the page that has not pressed "Play again" is told the other did',
+      asked === 'The other player pressed "Play again": press it too to play another match with them.', asked);
     await joiner.click('#online-again');
     const second = await playMatch(host, joiner, { playMs: 2000 });
     check('"Play again" on both pages starts another match', second.started && second.ended &&
@@ -109,6 +114,16 @@ async function main() {
     check('it too is the same on both pages and in its replay', second.traces[0] === second.traces[1] &&
       again === second.traces[0] && second.traces[0] !== traces[0],
       `first difference: ${firstDifference(second.traces[0], second.traces[1])}; ${firstDifference(second.traces[0], again)}`);
+
+    // --- "Play again", and the other page closes: no dead end -------------------------
+    await host.click('#online-again');
+    await joiner.close({ runBeforeUnload: true });
+    const dead = await host.waitForFunction(() => window.qvOnline.state === 'left' &&
+      document.body.dataset.stage === 'ended' && !document.getElementById('ended').hidden, null, { timeout: 30000 })
+      .then(() => host.evaluate(() => ({ text: document.getElementById('ended-text').textContent,
+        newMatch: !document.getElementById('ended-online-new').hidden })), () => null);
+    check('after "Play again", the other page closing is said on the picture, with a new online match offered',
+      dead && dead.newMatch && /^The other player closed or reloaded their page/.test(dead.text), JSON.stringify(dead));
 
     // --- 2. Digests that disagree ------------------------------------------------------
     // The joiner misreports every digest it sends (type 7: the hash's last byte).

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The published page (./web --bundle) in headless Chromium, served from a
-// folder deep in a host's tree: it plays from there by relative paths, its
-// web app manifest reads without errors, a page visited once starts again
+// folder deep in a host's tree: it plays from there by relative paths and
+// asks for no file by a name the bundle does not have, it says plainly that
+// the site runs no match server (rather than offer online play that cannot
+// work), its web app manifest reads without errors, a page visited once starts again
 // with the server gone, and a new bundle put in the folder's place is taken
 // whole at the next visit, online and then offline.
 // Usage: node page_offline.cjs BUNDLE_V1 BUNDLE_V2 WORK_DIR  (playwright-core on NODE_PATH)
@@ -55,9 +57,21 @@ async function main() {
     const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
     const page = await context.newPage();
     collectErrors(page, errors);
+    const missing = [];
+    page.on('response', (response) => { if (response.status() === 404) missing.push(response.url()); });
 
     await page.goto(url);
     check('the bundle plays from a folder deep in the host', await stage(page, 'title'));
+    const build = await page.waitForFunction(() => window.qvOnline.build, null, { timeout: 10000 })
+      .then((handle) => handle.jsonValue(), () => null);
+    check('it asks for no file it does not have, and knows its build by its module\'s digest',
+      missing.length === 0 && /^[0-9a-f]+-\d+$/.test(build || ''), `${missing.join(', ')}; build ${build}`);
+    const online = await page.evaluate(() => ({ play: !document.getElementById('play-online').hidden,
+      said: document.getElementById('online-missing').hidden ? null : document.getElementById('online-missing').textContent }));
+    check('it offers no online play, and says this site runs no match server', !online.play &&
+      online.said === 'Online play needs the game\'s server, and this site does not run it. Both players can still ' +
+      'play here, on one screen.', JSON.stringify(online));
+    await page.screenshot({ path: path.join(workDir, 'published-no-server.png'), fullPage: true });
     const session = await context.newCDPSession(page);
     const manifest = await session.send('Page.getAppManifest');
     const parsed = manifest.parsed || {};

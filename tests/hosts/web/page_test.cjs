@@ -185,7 +185,8 @@ async function main() {
     await again.goto(url);
     check('a later visit remembers "Use pads"', await again.isChecked('#use-pads'));
     await again.close();
-    check('the page says how pads are taken', (await padsText(page)).startsWith('The first pad'), await padsText(page));
+    check('ticked with no pad there, the page says it has found none yet',
+      (await padsText(page)) === 'No pad found yet: connect one and press a button on it.', await padsText(page));
     await setPad(page, 0);
     await page.waitForTimeout(150);
     check('the page says which pad drives car 1', (await padsText(page)) === 'Pad 1 (Test pad 1) drives car 1 (red).',
@@ -296,6 +297,14 @@ async function main() {
     check('the program ends at the second key', await stage(page, 'ended'));
     check('the page says so and offers another game',
       await page.evaluate(() => !document.getElementById('ended').hidden && !!document.getElementById('again')));
+    // "Save the match" reads as the button beside it does, not as a link.
+    const looks = await page.evaluate(() => ['save', 'again'].map((id) => {
+      const style = getComputedStyle(document.getElementById(id));
+      return { colour: style.color, background: style.backgroundColor, line: style.textDecorationLine };
+    }));
+    check('"Save the match" shows, in the colours of the button beside it',
+      looks[0].colour === looks[1].colour && looks[0].background === looks[1].background && looks[0].line === 'none',
+      JSON.stringify(looks));
     await page.screenshot({ path: path.join(shotsDir, 'ended.png') });
     check('no errors on the page', errors.length === 0, errors.join('; ') || undefined);
   });
