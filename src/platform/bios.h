@@ -16,6 +16,16 @@ namespace qv {
 
 class Machine;
 
+// What the BIOS keeps that changes as the machine runs: the data area and
+// where its keyboard handler is in a key's bytes.
+struct BiosMemory {
+    std::array<std::uint8_t, 256> Data{};
+    bool PrefixE0 = false;
+    bool InPauseSequence = false;
+    std::uint16_t PendingScanCode = 0;
+    friend bool operator==(const BiosMemory&, const BiosMemory&) = default;
+};
+
 class Bios {
 public:
     Bios(Machine& pc, TimeOfDay start);
@@ -36,6 +46,15 @@ public:
     // INT 16h, function 00h: waits for and reads one key; 0 and then the scan
     // code for a key without a character.
     std::uint8_t ReadKey();
+
+    // For a saved match.
+    BiosMemory Memory() const { return {Data, PrefixE0, InPauseSequence, PendingScanCode}; }
+    void SetMemory(const BiosMemory& memory) {
+        Data = memory.Data;
+        PrefixE0 = memory.PrefixE0;
+        InPauseSequence = memory.InPauseSequence;
+        PendingScanCode = memory.PendingScanCode;
+    }
 
 private:
     static void TimerEntry(void* context);

@@ -2,7 +2,10 @@
 #pragma once
 // The 8259 interrupt controller as the PC wires it to the game's two
 // devices (line 0 the interval timer, line 1 the keyboard), and the
-// interrupt vector table the processor takes handlers from.
+// interrupt vector table the processor takes handlers from. The controller is
+// plain data, so a saved match holds a copy of it; the table, which holds the
+// handlers' addresses, is set before a match and put back after it, never
+// changed during one, and stays out of a save.
 
 #include <array>
 #include <cstdint>
@@ -34,14 +37,14 @@ public:
     std::uint64_t ServedOn(int line) const { return Served[static_cast<std::size_t>(line)]; }
     std::uint64_t ServedInAll() const { return ServedTotal; }
 
-    InterruptHandler Vector(std::uint8_t number) const { return Vectors[number]; }
-    void SetVector(std::uint8_t number, InterruptHandler handler) { Vectors[number] = handler; }
+    friend bool operator==(const InterruptController&, const InterruptController&) = default;
 
 private:
     std::uint8_t InService = 0;  // bit n: line n
     std::array<std::uint64_t, 2> Served{};
     std::uint64_t ServedTotal = 0;
-    std::array<InterruptHandler, 256> Vectors{};
 };
+
+using InterruptVectorTable = std::array<InterruptHandler, 256>;
 
 }  // namespace qv

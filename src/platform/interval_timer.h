@@ -26,6 +26,8 @@ public:
     // The tick that was due has been raised.
     void Advance() { Clock.Advance(); }
 
+    friend bool operator==(const IntervalTimer&, const IntervalTimer&) = default;
+
 private:
     TimerClock Clock;
     bool LowByteNext = true;

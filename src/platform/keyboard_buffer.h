@@ -19,6 +19,7 @@ namespace qv {
 struct PendingByte {
     MachineTime When;
     std::uint8_t Byte;
+    friend bool operator==(const PendingByte&, const PendingByte&) = default;
 };
 
 class KeyboardBuffer {
@@ -43,6 +44,8 @@ public:
             Push({when, OverrunCode});
         }
     }
+
+    friend bool operator==(const KeyboardBuffer&, const KeyboardBuffer&) = default;
 
 private:
     void Push(PendingByte byte) {

@@ -51,6 +51,8 @@ public:
     // Port 60h: the byte last handed over.
     std::uint8_t Data() const { return Latch; }
 
+    friend bool operator==(const KeyboardController&, const KeyboardController&) = default;
+
 private:
     void QueueMake(PcKey key, MachineTime when);
     void UpdateDue();

@@ -8,8 +8,8 @@ namespace qv {
 
 Machine::Machine(Host& host, MachineSettings settings)
     : HostRef(host), Firmware(*this, settings.StartTime), Memory(settings.MemoryBudget) {
-    Interrupts.SetVector(TimerVector, Firmware.TimerHandler());
-    Interrupts.SetVector(KeyboardVector, Firmware.KeyboardHandler());
+    Vectors[TimerVector] = Firmware.TimerHandler();
+    Vectors[KeyboardVector] = Firmware.KeyboardHandler();
 }
 
 Machine::~Machine() = default;
@@ -61,7 +61,7 @@ bool Machine::ServeOne(MachineTime now) {
 
 void Machine::RunInterrupt(std::uint8_t vector, int line) {
     Interrupts.Begin(line);
-    CallAsInterrupt(Interrupts.Vector(vector));
+    CallAsInterrupt(Vectors[vector]);
 }
 
 void Machine::CallAsInterrupt(InterruptHandler handler) {
@@ -125,12 +125,12 @@ void Machine::WaitForInterrupt() {
 
 InterruptHandler Machine::GetVector(std::uint8_t vector) {
     Enter();
-    return Interrupts.Vector(vector);
+    return Vectors[vector];
 }
 
 void Machine::SetVector(std::uint8_t vector, InterruptHandler handler) {
     Enter();
-    Interrupts.SetVector(vector, handler);
+    Vectors[vector] = handler;
 }
 
 std::uint64_t Machine::InterruptsServed(std::uint8_t vector) const {
@@ -157,13 +157,15 @@ std::uint8_t Machine::ReadStatus() {
     MachineTime now = HostRef.Now();
     std::uint8_t status = Vga::InRetrace(now) ? 0x08 : 0x00;
     if (repeated && status == LastStatus) {
-        const MachineTime change = RetraceClock::NextChange(now);
-        SleepUntilNextEvent(change);
+        StatusChange = RetraceClock::NextChange(now);
+        RetraceWait = status == 0;
+        SleepUntilNextEvent(StatusChange);
+        RetraceWait = false;
         Serve();
         now = HostRef.Now();
         // Woken at or after the change: the program sees the change itself,
         // however late the host woke.
-        if (now >= change) status = static_cast<std::uint8_t>(LastStatus ^ 0x08);
+        if (now >= StatusChange) status = static_cast<std::uint8_t>(LastStatus ^ 0x08);
     }
     if (HandlerDepth == 0) {
         StatusPolled = true;

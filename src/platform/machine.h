@@ -29,6 +29,8 @@
 
 namespace qv {
 
+struct MachineState;
+
 struct MachineSettings {
     // Bytes of memory the program may obtain in blocks.
     std::size_t MemoryBudget = 560 * 1024;
@@ -120,6 +122,19 @@ public:
         Unsettle();
     }
 
+    // --- Saving and restoring a match (machine_state.h) ---------------------
+    // Whether the main program waits for the retrace to begin: the one moment
+    // a state can be saved or restored. Only a host sees it, in WaitUntil.
+    bool WaitingForRetrace() const { return RetraceWait; }
+    // Saves what can change, video memory as its difference from
+    // `screenReference`; false, saving nothing, when not waiting for the retrace.
+    bool SaveState(MachineState& into, std::span<const std::uint8_t> screenReference) const;
+    // Puts back a state this machine saved, given the same screen reference.
+    // The host first sets its clock back to the saved time and, once this
+    // returns true, returns from WaitUntil without waiting. False, changing
+    // nothing, when not waiting for the retrace or at another time.
+    bool RestoreState(const MachineState& from, std::span<const std::uint8_t> screenReference);
+
     // --- Observation (tests, tools) ---------------------------------------
     MachineTime Now() { return HostRef.Now(); }
     std::uint16_t TimerDivisor() const { return Timer.Divisor(); }
@@ -183,6 +198,11 @@ private:
     // a repeated read with the same answer is a busy wait.
     bool StatusPolled = false;
     std::uint8_t LastStatus = 0;
+    // While a repeated read sleeps: when the answer changes, and whether it is
+    // the wait for the retrace to begin. Kept here rather than on the stack,
+    // so that a restored state wakes to the read it was saved in.
+    MachineTime StatusChange = 0;
+    bool RetraceWait = false;
     // Whether the last look at the host and the interrupt lines found nothing
     // due, with nothing changed since: the machine clock stands still between
     // waits, so the next entry would find the same and skips the look. Every
@@ -193,6 +213,7 @@ private:
     std::uint64_t HostChangesSeen = 0;
 
     InterruptController Interrupts;
+    InterruptVectorTable Vectors{};
     IntervalTimer Timer;
     KeyboardController Keyboard;
     Bios Firmware;

@@ -37,6 +37,8 @@ public:
         }
     }
 
+    friend bool operator==(const RandomGenerator&, const RandomGenerator&) = default;
+
 private:
     static constexpr std::uint64_t Increment = 1442695040888963407ULL;
     std::uint64_t State = 0;

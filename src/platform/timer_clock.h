@@ -37,6 +37,8 @@ public:
         }
     }
 
+    friend bool operator==(const TimerClock&, const TimerClock&) = default;
+
 private:
     std::uint32_t Count = 65536;
     std::uint16_t Programmed = 0;

@@ -35,6 +35,8 @@ public:
     MachineTime NextRepeat() const { return First + Count * RateNumerator / RateDenominator; }
     void Repeated() { ++Count; }
 
+    friend bool operator==(const TypematicRepeat&, const TypematicRepeat&) = default;
+
 private:
     std::optional<PcKey> Repeating;
     MachineTime First = 0;

@@ -22,6 +22,16 @@ using DacColours = std::array<std::uint8_t, 768>;  // 6-bit R, G, B per entry
 inline constexpr std::uint8_t GraphicsMode = 0x13;
 inline constexpr std::uint8_t TextMode = 0x03;
 
+// The VGA's state beside its video memory: the mode and the DAC.
+struct VgaRegisters {
+    std::uint8_t Mode = TextMode;
+    DacColours Dac{};
+    std::uint8_t DacIndex = 0;
+    std::uint8_t DacComponent = 0;
+    bool TextCleared = false;
+    friend bool operator==(const VgaRegisters&, const VgaRegisters&) = default;
+};
+
 class Vga {
 public:
     // INT 10h, function 00h. Mode 13h starts black.
@@ -45,6 +55,17 @@ public:
     std::uint8_t Mode() const { return CurrentMode; }
     const VideoMemory& Screen() const { return Vram; }
     const DacColours& Dac() const { return DacTable; }
+
+    // For a saved match, which keeps video memory apart.
+    VgaRegisters Registers() const { return {CurrentMode, DacTable, DacIndex, DacComponent, TextCleared}; }
+    void SetRegisters(const VgaRegisters& r) {
+        CurrentMode = r.Mode;
+        DacTable = r.Dac;
+        DacIndex = r.DacIndex;
+        DacComponent = r.DacComponent;
+        TextCleared = r.TextCleared;
+    }
+    VideoMemory& MemoryForRestore() { return Vram; }
 
 private:
     std::uint8_t CurrentMode = TextMode;

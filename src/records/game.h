@@ -23,6 +23,7 @@ struct DrawnCar {
     std::uint16_t X = 0;
     std::uint16_t Y = 0;
     std::uint8_t Heading = 0;
+    friend bool operator==(const DrawnCar&, const DrawnCar&) = default;
 };
 
 struct Game {

@@ -45,6 +45,7 @@ struct BonusItem {
     std::uint16_t X = 0;
     std::uint16_t Y = 0;
     std::uint8_t Kind = 0;
+    friend bool operator==(const BonusItem&, const BonusItem&) = default;
 };
 
 // A step of a car, in pixels; added to a position modulo 65536.

@@ -19,6 +19,7 @@ struct ShortText {
         Length = static_cast<std::uint8_t>(text.size() < 255 ? text.size() : 255);
         for (std::size_t i = 0; i < Length; ++i) Chars[i] = text[i];
     }
+    friend bool operator==(const ShortText&, const ShortText&) = default;
 };
 
 }  // namespace qv
