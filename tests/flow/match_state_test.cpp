@@ -15,8 +15,8 @@
 
 #include "flow/match_state.h"
 #include "flow/program.h"
-#include "hosts/script/key_names.h"
-#include "hosts/script/key_script.h"
+#include "hosts/key_script/key_names.h"
+#include "hosts/key_script/key_script.h"
 #include "support/rewind_host.h"
 #include "trace/trace_writer.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosts/script/key_names.h"
+#include "hosts/key_script/key_names.h"
 #include "platform/byte_delta.h"
 #include "platform/machine.h"
 #include "platform/machine_state.h"
