@@ -6,14 +6,19 @@
 // itself until answered, the horizons and key events, digests, round-trip
 // pings), where a late message is dropped rather than waited for.
 //
-// A listening link hears several callers at once, so that a stranger
-// cannot hold the door: until one is chosen as the match's peer, each is
-// known by its caller number, and ENet gives up on one that does not
-// complete its connection within a short time. Once chosen, the others are
-// let go and later ones turned away. No message longer than the protocol's
+// A listening link hears many callers at once, so that strangers cannot
+// hold the door: until one is chosen as the match's peer, each is known by
+// its caller number, and ENet gives up on one that does not complete its
+// connection within a short time. A caller gets a slot only once it has
+// shown that it hears at its address (enet_door.h), and one address only a
+// few; once a peer is chosen, the others are let go and later ones told
+// that the host is busy. Every datagram carries ENet's CRC32, made with the
+// connection's connect id, which a forger does not know: its disconnects
+// and messages are dropped unread. No message longer than the protocol's
 // longest is taken or kept.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +53,12 @@ public:
     // or, listening before a peer is chosen, from any caller.
     Event Service(std::uint32_t waitMs);
     bool Connected() const { return Up; }
+    // Joining: the host said it has no room for us (a match is on, or too
+    // many callers); the link keeps trying.
+    bool Busy() const;
+    // Listening: where to say, at most once a second, how many calls the
+    // door turned away and why.
+    void NoteWith(std::function<void(const std::string&)> note);
     // The peer's IPv4 address, once connected; a caller's.
     std::string PeerName() const;
     std::string CallerName(Caller caller) const;
@@ -69,11 +80,17 @@ public:
     void Close(std::uint32_t lingerMs);
 
 private:
-    NetLink() = default;
+    NetLink();
     struct HostDeleter {
         void operator()(void* host) const;
     };
+    // What the door keeps; its datagrams come to it while ENet serves.
+    struct Door;
+    int Serve(void* event, std::uint32_t waitMs);
+    void Reconnect();
+
     std::unique_ptr<void, HostDeleter> Host;
+    std::unique_ptr<Door> Gate;
     void* Peer = nullptr;
     bool Listening = false;
     bool Up = false;  // connected, not yet gone

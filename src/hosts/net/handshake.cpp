@@ -213,6 +213,7 @@ std::unique_ptr<Session> Session::Host(const HostSettings& settings, const StopC
         failure = {"quindravolex: " + error, ExitNoMatch};
         return nullptr;
     }
+    link->NoteWith(settings.Note);
     HostLobby lobby(*link, settings, stop);
     for (;;) {
         Outcome outcome = lobby.Greeted();
@@ -248,7 +249,10 @@ std::unique_ptr<Session> Session::Join(const JoinSettings& settings, const StopC
         link->Service(10);
     }
     if (!link->Connected()) {
-        failure = {"quindravolex: no answer from " + settings.Host + " on UDP port " + std::to_string(settings.Port),
+        failure = {link->Busy() ? "quindravolex: the host " + settings.Host +
+                                      " is busy (a match is on, or too many callers): try again later"
+                                : "quindravolex: no answer from " + settings.Host + " on UDP port " +
+                                      std::to_string(settings.Port),
                    ExitNoMatch};
         return nullptr;
     }

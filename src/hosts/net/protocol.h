@@ -22,7 +22,7 @@
 namespace qv::net {
 
 // Raised whenever a message changes its layout or meaning.
-inline constexpr std::uint16_t ProtocolVersion = 2;
+inline constexpr std::uint16_t ProtocolVersion = 3;
 // No message is longer; ENet sends one this size in a single datagram.
 inline constexpr std::size_t MaxMessageBytes = 1200;
 // A sender holds back events beyond this until the peer has taken some.
