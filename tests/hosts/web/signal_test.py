@@ -12,6 +12,8 @@ themselves with a clock the test turns.
 
 import asyncio
 import base64
+import contextlib
+import io
 import hashlib
 import hmac
 import ipaddress
@@ -31,6 +33,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import aiohttp  # noqa: E402
 
+import connections  # noqa: E402
 import match_rooms  # noqa: E402
 import signal_socket  # noqa: E402
 from server_probe import free_port, rss_kib  # noqa: E402
@@ -479,6 +482,22 @@ class SlowClients(unittest.TestCase):
         self.assertLessEqual(len(lines), 3, lines)
         self.assertTrue(all(line.startswith("./web: ") for line in lines), lines)
         self.assertRegex(lines[0], r"^\./web: the descriptor limit \(200\) allows 136 connections at once")
+
+
+class ConnectionCounts(unittest.TestCase):
+    def test_callers_and_everyone_are_capped_and_a_proxy_only_in_all(self):
+        guard = connections.Connections(per_caller=2, total=6, exempt=[ipaddress.ip_network("10.0.0.1/32")],
+                                        clock=lambda: 0.0)
+        said = io.StringIO()
+        with contextlib.redirect_stderr(said):
+            admitted = [guard.admit((address, 1000)) is not None for address in
+                        ("192.0.2.1", "192.0.2.1", "192.0.2.1",  # the third is one too many
+                         "2001:db8::1", "2001:db8::2", "2001:db8::3",  # one /64, one caller
+                         "10.0.0.1", "10.0.0.1", "10.0.0.1")]  # the proxy: in all only
+        self.assertEqual(admitted, [True, True, False, True, True, False, True, True, False])
+        self.assertEqual(said.getvalue().count("\n"), 1, "more than one line a minute")
+        guard.release("192.0.2.1")
+        self.assertIsNotNone(guard.admit(("192.0.2.1", 1000)))
 
 
 class ForwardedFor(unittest.TestCase):
