@@ -309,7 +309,7 @@
       } else if (message.type === 'peer') {
         linkLine.hidden = true;
         say('connecting', 'The other player is here: connecting…');
-        connect(iceServers, true);
+        connect(message.ice || iceServers, true);  // this page's own TURN credential comes with the other player
       } else if (message.type === 'signal') {
         take(message.data);
       } else if (message.type === 'paired') {

@@ -6,8 +6,11 @@ code; from then on each one's offer, answer and ICE candidates go to the
 other, and nothing else does. A room ends when both pages say their own
 connection is up, when either page leaves, or when nobody joined within
 ten minutes. The code of a paired room is kept a while (only the code), so
-that a third page with the link hears that the match has two players. Every cap below keeps the memory one address, or everyone
-together, can take bounded; each refusal is one sentence a page shows.
+that a third page with the link hears that the match has two players. Every
+cap below keeps the memory one address, or everyone together, can take
+bounded; each refusal is one sentence a page shows. Addresses are counted
+by caller: an IPv4 address, or an IPv6 /64 (one household's or one
+machine's share, however many addresses it picks in it).
 """
 
 import asyncio
@@ -15,13 +18,21 @@ import base64
 import collections
 import hashlib
 import hmac
+import ipaddress
 import re
 import secrets
 import time
+from typing import Any, Awaitable, Callable, Optional
+
+Message = dict[str, Any]
+Send = Callable[[Message], Awaitable[None]]
+End = Callable[[Optional[str]], Awaitable[None]]
 
 ROOMS_PER_ADDRESS = 20  # rooms open at once from one client address
 MAX_PAGES = 5000  # connected pages at once, from everyone
 UNJOINED_SECONDS = 600  # a room nobody joined ends after this
+CROWDED_ROOMS = 3  # an address's rooms beyond this many wait only CROWDED_SECONDS
+CROWDED_SECONDS = 60
 PAIRING_SECONDS = 300  # two pages that never get connected give up after this
 IDLE_SECONDS = 30  # a page that neither creates nor joins is let go after this
 PAIRED_KEPT = 20000  # codes of paired rooms remembered, so a late third page hears why
@@ -35,6 +46,7 @@ ONE_MATCH = "this page is already in a match"
 NO_PEER = "the other player has not joined yet"
 ADDRESS_FULL = "too many matches are open from your address"
 SERVER_FULL = "the server has too many players right now: try again later"
+CROWDED_OUT = "the server is full and your address holds many waiting matches: this one was ended"
 EXPIRED = "nobody joined within 10 minutes"
 PAIRING_TIMEOUT = "the two pages did not get connected within 5 minutes"
 IDLE = "this page asked for no match"
@@ -49,20 +61,34 @@ ORIGIN = re.compile(r"https?://" + HOST)
 TEXT_LIMIT = 6000  # a session description of two data channels is well below
 
 
-def valid_ice_url(text, kind):
+def valid_ice_url(text: str, kind: str) -> bool:
     return ICE_URLS[kind].fullmatch(text) is not None
 
 
-def valid_origin(text):
+def valid_origin(text: str) -> bool:
     return ORIGIN.fullmatch(text) is not None
 
 
-def new_code():
+def caller(address: str) -> str:
+    """Who an address is counted as: an IPv4 address as it is (also when
+    written as IPv6), an IPv6 address as its /64."""
+    try:
+        ip = ipaddress.ip_address(address)
+    except ValueError:
+        return address
+    if isinstance(ip, ipaddress.IPv6Address):
+        if ip.ipv4_mapped is not None:
+            return str(ip.ipv4_mapped)
+        return str(ipaddress.IPv6Network((ip, 64), strict=False))
+    return str(ip)
+
+
+def new_code() -> str:
     """64 random bits, written in 11 URL-safe characters."""
     return secrets.token_urlsafe(8)
 
 
-def turn_credential(secret, ttl, name, now):
+def turn_credential(secret: bytes, ttl: int, name: str, now: float) -> tuple[str, str]:
     """coturn's use-auth-secret credential: valid until now + ttl."""
     username = f"{int(now) + ttl}:{name}"
     password = base64.b64encode(hmac.new(secret, username.encode(), hashlib.sha1).digest()).decode()
@@ -70,28 +96,31 @@ def turn_credential(secret, ttl, name, now):
 
 
 class IceServers:
-    """The STUN and TURN servers handed to the two pages of a room."""
+    """The STUN and TURN servers handed to a page."""
 
-    def __init__(self, stun, turn, secret, ttl):
+    def __init__(self, stun: list[str], turn: list[str], secret: Optional[bytes], ttl: int):
         self.stun = list(stun)
         self.turn = list(turn)
         self._secret = secret
         self.ttl = ttl
 
-    def __repr__(self):  # the secret stays out of any log or traceback
+    def __repr__(self) -> str:  # the secret stays out of any log or traceback
         return f"IceServers(stun={self.stun}, turn={self.turn})"
 
-    def for_room(self, now):
-        servers = []
-        if self.stun:
-            servers.append({"urls": self.stun})
-        if self.turn:
+    def public(self) -> list[Message]:
+        """What a page may have before it has a partner: STUN only."""
+        return [{"urls": self.stun}] if self.stun else []
+
+    def for_page(self, now: float) -> list[Message]:
+        """STUN, and TURN with a credential of this page's own, valid from now."""
+        servers = self.public()
+        if self.turn and self._secret is not None:
             username, password = turn_credential(self._secret, self.ttl, secrets.token_hex(4), now)
             servers.append({"urls": self.turn, "username": username, "credential": password})
         return servers
 
 
-def clean_signal(data):
+def clean_signal(data: Any) -> Optional[Message]:
     """An offer, an answer or an ICE candidate, with only its own fields; None
     for anything else."""
     if not isinstance(data, dict) or len(data) != 1:
@@ -126,7 +155,7 @@ def clean_signal(data):
 class Refused(Exception):
     """Ends one page's socket with a reason it shows."""
 
-    def __init__(self, reason):
+    def __init__(self, reason: str):
         super().__init__(reason)
         self.reason = reason
 
@@ -135,85 +164,86 @@ class Page:
     """One page's socket as the rooms see it: send() delivers a message,
     end() closes it with a reason. The socket's own code provides both."""
 
-    def __init__(self, address, send, end, now):
+    def __init__(self, address: str, send: Send, end: End, now: float):
         self.address = address
         self.send = send
         self.end = end
-        self.room = None
+        self.room: Optional[Room] = None
         self.connected = False
         self.since = now
 
 
 class Room:
-    def __init__(self, code, creator, ice, now):
+    def __init__(self, code: str, creator: Page, deadline: float):
         self.code = code
         self.pages = [creator]
-        self.ice = ice
-        self.deadline = now + UNJOINED_SECONDS
+        self.deadline = deadline
 
-    def other(self, page):
+    def other(self, page: Page) -> Optional[Page]:
         return next((p for p in self.pages if p is not page), None)
 
 
 class Rooms:
-    def __init__(self, ice, rooms_per_address=ROOMS_PER_ADDRESS, max_pages=MAX_PAGES, clock=time.monotonic,
-                 wall_clock=time.time):
+    def __init__(self, ice: IceServers, rooms_per_address: int = ROOMS_PER_ADDRESS, max_pages: int = MAX_PAGES,
+                 clock: Callable[[], float] = time.monotonic, wall_clock: Callable[[], float] = time.time):
         self.ice = ice
         self.rooms_per_address = rooms_per_address
         self.pages_per_address = 2 * rooms_per_address + 10
         self.max_pages = max_pages
         self.clock = clock
         self.wall_clock = wall_clock
-        self.rooms = {}
-        self.paired = collections.OrderedDict()  # code -> when it is forgotten
-        self.pages = set()
-        self._pages_of = {}
-        self._rooms_of = {}
+        self.rooms: dict[str, Room] = {}
+        self.paired: collections.OrderedDict[str, float] = collections.OrderedDict()  # code -> when forgotten
+        self.pages: set[Page] = set()
+        self._pages_of: dict[str, int] = {}
+        self._rooms_of: dict[str, int] = {}
+        # Each address's rooms that nobody joined yet, oldest first.
+        self._unjoined: dict[str, collections.OrderedDict[str, Room]] = {}
+        self._ending: set[asyncio.Task[None]] = set()
 
     # --- Pages coming and going -------------------------------------------------
 
-    def arrive(self, address, send, end):
-        """A new page's socket, or Refused when its address or the server is full."""
-        if len(self.pages) >= self.max_pages:
-            raise Refused(SERVER_FULL)
+    def arrive(self, address: str, send: Send, end: End) -> Page:
+        """A new page's socket, or Refused when its address or the server is full.
+        A full server makes room by ending the oldest waiting room of the
+        address that holds the most, if that one holds many."""
+        address = caller(address)
         if self._pages_of.get(address, 0) >= self.pages_per_address:
             raise Refused(ADDRESS_FULL)
+        if len(self.pages) >= self.max_pages and not self._crowd_out():
+            raise Refused(SERVER_FULL)
         page = Page(address, send, end, self.clock())
         self.pages.add(page)
         self._pages_of[address] = self._pages_of.get(address, 0) + 1
         return page
 
-    async def leave(self, page):
+    async def leave(self, page: Page) -> None:
         """The page's socket closed: its room ends, and the other page hears so."""
-        if page not in self.pages:
-            return
-        self.pages.discard(page)
-        self._count(self._pages_of, page.address, -1)
-        room = page.room
-        if room is not None and self.rooms.get(room.code) is room:
-            other = room.other(page)
-            self._drop(room)
-            if other is not None:
-                await other.send({"type": "left"})
-                await other.end(None)
+        other = self._forget(page)
+        if other is not None:
+            await other.send({"type": "left"})
+            await other.end(None)
 
     # --- What a page asks -------------------------------------------------------
 
-    async def create(self, page):
+    async def create(self, page: Page) -> None:
         if page.room is not None:
             raise Refused(ONE_MATCH)
-        if self._rooms_of.get(page.address, 0) >= self.rooms_per_address:
+        held = self._rooms_of.get(page.address, 0)
+        if held >= self.rooms_per_address:
             raise Refused(ADDRESS_FULL)
         code = new_code()
         while code in self.rooms:
             code = new_code()
-        room = Room(code, page, self.ice.for_room(self.wall_clock()), self.clock())
+        wait = UNJOINED_SECONDS if held < CROWDED_ROOMS else CROWDED_SECONDS
+        room = Room(code, page, self.clock() + wait)
         self.rooms[code] = room
+        self._unjoined.setdefault(page.address, collections.OrderedDict())[code] = room
         self._count(self._rooms_of, page.address, +1)
         page.room = room
-        await page.send({"type": "room", "room": code, "ice": room.ice})
+        await page.send({"type": "room", "room": code, "ice": self.ice.public()})
 
-    async def join(self, page, code):
+    async def join(self, page: Page, code: Any) -> None:
         if page.room is not None:
             raise Refused(ONE_MATCH)
         if not isinstance(code, str) or CODE.fullmatch(code) is None:
@@ -223,13 +253,16 @@ class Rooms:
             raise Refused(FULL if code in self.paired else UNKNOWN)
         if len(room.pages) == 2:
             raise Refused(FULL)
+        self._joined(room)
         room.pages.append(page)
         room.deadline = self.clock() + PAIRING_SECONDS
         page.room = room
-        await page.send({"type": "joined", "room": code, "ice": room.ice})
-        await room.pages[0].send({"type": "peer"})
+        # Each of the two gets a TURN credential of its own, valid from now.
+        now = self.wall_clock()
+        await page.send({"type": "joined", "room": code, "ice": self.ice.for_page(now)})
+        await room.pages[0].send({"type": "peer", "ice": self.ice.for_page(now)})
 
-    async def relay(self, page, data):
+    async def relay(self, page: Page, data: Any) -> None:
         cleaned = clean_signal(data)
         if cleaned is None:
             raise Refused(MALFORMED)
@@ -238,7 +271,7 @@ class Rooms:
             raise Refused(NO_PEER)
         await other.send({"type": "signal", "data": cleaned})
 
-    async def connected(self, page):
+    async def connected(self, page: Page) -> None:
         """This page's peer connection is up; once both are, the room is done."""
         room = page.room
         if room is None or room.other(page) is None:
@@ -255,7 +288,7 @@ class Rooms:
 
     # --- Time -------------------------------------------------------------------
 
-    async def sweep(self):
+    async def sweep(self) -> None:
         """Ends the rooms past their time and the pages that asked for nothing."""
         now = self.clock()
         for room in [r for r in self.rooms.values() if r.deadline <= now]:
@@ -268,24 +301,61 @@ class Rooms:
         for page in [p for p in self.pages if p.room is None and p.since + IDLE_SECONDS <= now]:
             await page.end(IDLE)
 
-    async def end_all(self):
+    async def end_all(self) -> None:
         """The server stops: every page's socket closes."""
         for page in list(self.pages):
             await page.end(None)
 
-    async def sweep_forever(self, every=5.0):
+    async def sweep_forever(self, every: float = 5.0) -> None:
         while True:
             await asyncio.sleep(every)
             await self.sweep()
 
     # --- Bookkeeping ------------------------------------------------------------
 
-    def _drop(self, room):
+    def _crowd_out(self) -> bool:
+        """Ends the oldest waiting room of the address holding the most
+        waiting rooms, if it holds more than CROWDED_ROOMS; says whether."""
+        if not self._unjoined:
+            return False
+        address, waiting = max(self._unjoined.items(), key=lambda item: len(item[1]))
+        if len(waiting) <= CROWDED_ROOMS:
+            return False
+        page = next(iter(waiting.values())).pages[0]
+        self._forget(page)
+        task = asyncio.ensure_future(page.end(CROWDED_OUT))
+        self._ending.add(task)
+        task.add_done_callback(self._ending.discard)
+        return True
+
+    def _forget(self, page: Page) -> Optional[Page]:
+        """Takes the page and its room out of every count; the other page of
+        its room, if there was one, is returned to be told."""
+        if page not in self.pages:
+            return None
+        self.pages.discard(page)
+        self._count(self._pages_of, page.address, -1)
+        room = page.room
+        if room is None or self.rooms.get(room.code) is not room:
+            return None
+        self._drop(room)
+        return room.other(page)
+
+    def _joined(self, room: Room) -> None:
+        address = room.pages[0].address
+        waiting = self._unjoined.get(address)
+        if waiting is not None:
+            waiting.pop(room.code, None)
+            if not waiting:
+                del self._unjoined[address]
+
+    def _drop(self, room: Room) -> None:
         del self.rooms[room.code]
+        self._joined(room)
         self._count(self._rooms_of, room.pages[0].address, -1)
 
     @staticmethod
-    def _count(table, key, step):
+    def _count(table: dict[str, int], key: str, step: int) -> None:
         value = table.get(key, 0) + step
         if value > 0:
             table[key] = value

@@ -4,19 +4,26 @@ messages within a size and a rate, and hands them to the rooms.
 
 A page sends JSON objects: {"type": "create"}, {"type": "join", "room": CODE},
 {"type": "signal", "data": OFFER_ANSWER_OR_CANDIDATE}, {"type": "connected"}.
-It hears {"type": "room" | "joined", "room", "ice"}, {"type": "peer"},
+It hears {"type": "room" | "joined", "room", "ice"}, {"type": "peer", "ice"},
 {"type": "signal", "data"}, {"type": "left"}, {"type": "paired"}, and, before
 its socket is closed for a fault, {"type": "refused", "reason": SENTENCE}.
+A "room" carries only the STUN servers; "joined" and "peer" carry each page's
+own TURN credential. Every frame counts in the rate, WebSocket pings too (the
+server answers them itself, and sends its own every 30 seconds).
 """
 
 import asyncio
+import ipaddress
 import json
 import time
 import urllib.parse
+from typing import Callable, Optional, Sequence, Union
 
 from aiohttp import web, WSMsgType
 
-from match_rooms import MALFORMED, TOO_FAST, TOO_LARGE, Refused
+from match_rooms import MALFORMED, TOO_FAST, TOO_LARGE, Message, Refused, Rooms
+
+Network = Union[ipaddress.IPv4Network, ipaddress.IPv6Network]
 
 MESSAGE_LIMIT = 8 * 1024  # larger than any offer, answer or candidate
 FRAME_LIMIT = 64 * 1024  # beyond this the socket library itself closes (1009)
@@ -35,12 +42,12 @@ EXPECTED = {
 class Bucket:
     """A token bucket: RATE messages a second, BURST at once."""
 
-    def __init__(self, clock=time.monotonic):
+    def __init__(self, clock: Callable[[], float] = time.monotonic):
         self.clock = clock
         self.tokens = float(BURST)
         self.at = clock()
 
-    def take(self):
+    def take(self) -> bool:
         now = self.clock()
         self.tokens = min(float(BURST), self.tokens + (now - self.at) * RATE)
         self.at = now
@@ -50,7 +57,7 @@ class Bucket:
         return True
 
 
-def same_origin(request, origins):
+def same_origin(request: web.Request, origins: Sequence[str]) -> bool:
     """The page comes from this server's own address, or from one allowed."""
     origin = request.headers.get("Origin")
     if origin is None:
@@ -61,16 +68,32 @@ def same_origin(request, origins):
     return parts.scheme in ("http", "https") and parts.netloc.lower() == request.host.lower()
 
 
-def client_address(request, trust_forwarded):
-    """Where the page is; behind a reverse proxy, the address the proxy saw."""
-    if trust_forwarded:
-        forwarded = request.headers.get("X-Forwarded-For", "").split(",")[-1].strip()
-        if forwarded:
-            return forwarded
-    return request.remote or "?"
+def trusted(address: str, proxies: Sequence[Network]) -> bool:
+    try:
+        ip = ipaddress.ip_address(address)
+    except ValueError:
+        return False
+    return any(ip in proxy for proxy in proxies)
 
 
-def parse(text):
+def client_address(remote: Optional[str], forwarded_for: list[str], proxies: Sequence[Network]) -> str:
+    """Where the page is. From one of the listed proxies, the address its
+    X-Forwarded-For header names last, past the proxies' own; from anyone
+    else the header is not believed."""
+    address = remote or "?"
+    if not trusted(address, proxies):
+        return address
+    for hop in reversed([hop.strip() for header in forwarded_for for hop in header.split(",")]):
+        try:
+            hop = str(ipaddress.ip_address(hop))
+        except ValueError:
+            return address  # a header the proxy did not write as it should: counted as the proxy
+        if not trusted(hop, proxies):
+            return hop
+    return address
+
+
+def parse(text: str) -> Message:
     """A page's message as a dict with a known type and only its own keys."""
     if len(text) > MESSAGE_LIMIT:
         raise Refused(TOO_LARGE)
@@ -78,18 +101,21 @@ def parse(text):
         message = json.loads(text)
     except (ValueError, RecursionError):
         raise Refused(MALFORMED) from None
-    if not isinstance(message, dict) or EXPECTED.get(message.get("type")) != set(message):
+    if not isinstance(message, dict) or not isinstance(message.get("type"), str):
+        raise Refused(MALFORMED)
+    if EXPECTED.get(message["type"]) != set(message):
         raise Refused(MALFORMED)
     return message
 
 
-async def serve(request, rooms, origins, trust_forwarded=False):
+async def serve(request: web.Request, rooms: Rooms, origins: Sequence[str],
+                proxies: Sequence[Network] = ()) -> web.StreamResponse:
     if not same_origin(request, origins):
         return web.Response(status=403, text=FORBIDDEN_ORIGIN + "\n")
-    ws = web.WebSocketResponse(max_msg_size=FRAME_LIMIT, heartbeat=30)
+    ws = web.WebSocketResponse(max_msg_size=FRAME_LIMIT, heartbeat=30, autoping=False)
     await ws.prepare(request)
 
-    async def send(message):
+    async def send(message: Message) -> None:
         if ws.closed:
             return
         try:
@@ -97,13 +123,14 @@ async def serve(request, rooms, origins, trust_forwarded=False):
         except (ConnectionError, asyncio.TimeoutError, RuntimeError):
             await ws.close()
 
-    async def end(reason):
+    async def end(reason: Optional[str]) -> None:
         if reason is not None:
             await send({"type": "refused", "reason": reason})
         await ws.close(code=4000 if reason else 1000, message=(reason or "").encode())
 
     try:
-        page = rooms.arrive(client_address(request, trust_forwarded), send, end)
+        page = rooms.arrive(client_address(request.remote, request.headers.getall("X-Forwarded-For", []), proxies),
+                            send, end)
     except Refused as refusal:
         await end(refusal.reason)
         return ws
@@ -111,10 +138,15 @@ async def serve(request, rooms, origins, trust_forwarded=False):
     try:
         async for frame in ws:
             try:
-                if frame.type != WSMsgType.TEXT:
-                    raise Refused(MALFORMED)
                 if not bucket.take():
                     raise Refused(TOO_FAST)
+                if frame.type == WSMsgType.PING:
+                    await ws.pong(frame.data)
+                    continue
+                if frame.type == WSMsgType.PONG:  # the answer to the server's own heartbeat
+                    continue
+                if frame.type != WSMsgType.TEXT:
+                    raise Refused(MALFORMED)
                 message = parse(frame.data)
                 kind = message["type"]
                 if kind == "create":

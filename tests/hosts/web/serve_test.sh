@@ -3,7 +3,7 @@
 # ./web's command line and the server it starts, without a browser build: bad
 # ports are refused in one line before anything is built; the server serves
 # only the page's own files, says where once, refuses a busy port in one
-# line and logs requests only when asked.
+# line, listens with a backlog of 512 and logs requests only when asked.
 #   serve_test.sh
 set -uo pipefail
 cd "$(dirname "$0")/../../.."
@@ -43,6 +43,8 @@ done <<'CASES'
 --turn turn:192.0.2.1|--turn needs the TURN server's shared secret
 --turn-secret-file /nonexistent/secret|cannot read the TURN secret file
 --origin 'javascript:alert(1)'|--origin wants scheme://host[:port]
+--trust-forwarded-for nowhere|wants the proxy's IP address or network, not 'nowhere'
+--trust-forwarded-for|--trust-forwarded-for needs a value
 --listen|--listen needs a value
 --bundle|--bundle needs the folder to write
 --bundle=|--bundle needs the folder to write
@@ -103,6 +105,9 @@ sub/page.js 404
 %2e%2e/index.html 404
 missing.js 404
 CASES
+  # The kernel queues as many callers as the server asks for.
+  backlog=$(ss -Htln "sport = :$port" | awk '{ print $3 }')
+  [ "$backlog" = 512 ] || fail "the listen backlog is '$backlog', not 512"
   # One line, the address, and no log of the requests.
   [ "$(wc -l <"$work/server.out")" -eq 1 ] || fail "the server printed more than its address: $(cat "$work/server.out")"
   [ ! -s "$work/server.err" ] || fail "the server logged without --verbose: $(head -n 3 "$work/server.err")"
