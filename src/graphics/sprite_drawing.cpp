@@ -2,7 +2,9 @@
 #include "graphics/sprite_drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "records/game_state.h"
 
@@ -29,20 +31,43 @@ std::size_t FrameColumns(std::size_t r, std::size_t side, std::size_t frameSize)
 }
 
 // Paints n pixels of a car row and returns non-zero if any opaque one lands
-// on a solid colour. Branch-free so that it runs a vector at a time: a
-// transparent pixel writes back what was there.
+// on a solid colour. Branch-free, on byte masks, so that it runs a vector at
+// a time: a transparent pixel writes back what was there.
 inline std::uint8_t CarRow(const std::uint8_t* source, std::uint8_t* target, std::size_t n, std::uint8_t tag) {
     std::uint8_t hit = 0;
+    // Not unrolled into single pixels where n is known, so it stays a loop
+    // for the vectorizer.
+#pragma GCC unroll 1
     for (std::size_t j = 0; j < n; ++j) {
         const std::uint8_t s = source[j];
         // The test reads what lies there before this car's pixel replaces
         // it, so a car never meets itself.
         const std::uint8_t d = target[j];
-        const bool opaque = s != 0;
-        const bool solid = d < FirstFreeColour;
-        hit |= static_cast<std::uint8_t>(opaque && solid);
-        target[j] = opaque ? (solid ? s : static_cast<std::uint8_t>(s + tag)) : d;
+        const std::uint8_t opaque = s != 0 ? 0xFF : 0;
+        const std::uint8_t solid = d < FirstFreeColour ? 0xFF : 0;
+        hit |= opaque & solid;
+        const auto painted = static_cast<std::uint8_t>(s + (tag & ~solid));
+        target[j] = static_cast<std::uint8_t>((painted & opaque) | (d & ~opaque));
     }
+    return hit;
+}
+
+// A whole row, the usual case, as two pieces of 16 pixels that overlap in
+// the middle, each one vector step: both are painted from what lay there
+// before either is written back, so the overlap gets the same bytes twice.
+constexpr std::size_t Piece = 16;
+static_assert(CarFrameSide >= Piece && CarFrameSide <= 2 * Piece);
+
+inline std::uint8_t WholeCarRow(const std::uint8_t* source, std::uint8_t* target, std::uint8_t tag) {
+    constexpr std::size_t Second = CarFrameSide - Piece;
+    std::array<std::uint8_t, Piece> first;
+    std::array<std::uint8_t, Piece> second;
+    std::memcpy(first.data(), target, Piece);
+    std::memcpy(second.data(), target + Second, Piece);
+    const std::uint8_t hit = CarRow(source, first.data(), Piece, tag) |
+                             CarRow(source + Second, second.data(), Piece, tag);
+    std::memcpy(target, first.data(), Piece);
+    std::memcpy(target + Second, second.data(), Piece);
     return hit;
 }
 
@@ -58,9 +83,7 @@ std::uint8_t DrawCar(std::uint16_t x, std::uint16_t y, std::span<const std::uint
         if (n != 0) {
             const std::uint8_t* source = frame.data() + r * CarFrameSide;
             std::uint8_t* target = destination.data() + rowStart;
-            // A whole row, the usual case, with a fixed count the compiler
-            // turns into vector steps.
-            const std::uint8_t hit = n == CarFrameSide ? CarRow(source, target, CarFrameSide, tag)
+            const std::uint8_t hit = n == CarFrameSide ? WholeCarRow(source, target, tag)
                                                        : CarRow(source, target, n, tag);
             if (hit != 0) result = tag;
         }
