@@ -59,7 +59,7 @@ void WholeReplay(benchmark::State& state) {
         benchmark::DoNotOptimize(run.Frames);
     }
     state.counters["virtual_seconds"] = static_cast<double>(run.End) / 1e9;
-    state.counters["frames"] = static_cast<double>(run.Frames);
+    state.counters["units"] = static_cast<double>(run.Frames);
 }
 BENCHMARK(WholeReplay)->Name("Replay")->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -68,7 +68,7 @@ void WholeReplayFloor(benchmark::State& state) {
     qv::bench::FrameFloor floor;
     for (auto _ : state)
         for (std::uint64_t i = 0; i < frames; ++i) floor.Pass();
-    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["units"] = static_cast<double>(frames);
 }
 BENCHMARK(WholeReplayFloor)->Name("ReplayFloor")->Unit(benchmark::kMillisecond)->UseRealTime();
 
