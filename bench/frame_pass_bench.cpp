@@ -5,10 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
-
 #include "flow/program.h"
+#include "frame_floor.h"
 #include "mid_game.h"
 #include "platform/machine.h"
 #include "records/game_state.h"
@@ -25,25 +23,15 @@ void FramePass(benchmark::State& state) {
         qv::RunFrame(game.G);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * (qv::ArenaSurfaceBytes + qv::BackBufferBytes));
+    state.SetBytesProcessed(state.iterations() * qv::bench::FrameFloorBytes);
     state.counters["units"] = 1;
 }
 BENCHMARK(FramePass);
 
 void FramePassFloor(benchmark::State& state) {
-    std::vector<std::uint8_t> arena(qv::ArenaSurfaceBytes, 0x64);
-    std::vector<std::uint8_t> back(qv::BackBufferBytes, 0);
-    std::vector<std::uint8_t> screen(qv::VideoMemorySize, 0);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(arena.data());
-        benchmark::DoNotOptimize(back.data());
-        benchmark::DoNotOptimize(screen.data());
-        std::memcpy(back.data(), arena.data(), arena.size());
-        benchmark::ClobberMemory();
-        std::memcpy(screen.data(), back.data(), back.size());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * (qv::ArenaSurfaceBytes + qv::BackBufferBytes));
+    qv::bench::FrameFloor floor;
+    for (auto _ : state) floor.Pass();
+    state.SetBytesProcessed(state.iterations() * qv::bench::FrameFloorBytes);
     state.counters["units"] = 1;
 }
 BENCHMARK(FramePassFloor);

@@ -1,67 +1,75 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // A whole game on the scripted machine, from start-up to the exit, with no
-// frames recorded and nobody watching them: virtual seconds of play per wall
-// second. The floor is real time itself, one virtual second per second.
+// frames recorded and nobody watching them, beside its floor: the two block
+// copies of a frame (bench/frame_floor.h) as many times as the game shows a
+// frame. Their ratio is the cost of a replayed frame over the bytes it must
+// move; the game's speed is also given in virtual seconds per wall second.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
 #include "flow/program.h"
-#include "hosts/key_script/key_names.h"
+#include "frame_floor.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/machine.h"
 #include "records/game.h"
+#include "turning_script.h"
 
 namespace {
 
-using qv::Milliseconds;
-using qv::Seconds;
+using qv::bench::TurningEscAt;
 
-constexpr qv::MachineTime EscAt = Seconds(600);
+struct Run {
+    int ExitCode = 0;
+    qv::MachineTime End = 0;
+    std::uint64_t Frames = 0;
+    bool BothCarsLeft = false;
+};
 
-// Ten minutes of play in which both cars keep turning: each second each car
-// turns for 600 ms, then drives forward and back by the same short time, so
-// it stays near its start without touching a barrier before Esc ends play;
-// two keys then see the result screen and the exit through.
-void WriteScript(qv::ScriptedHost& host) {
-    namespace K = qv::Keys;
-    host.TapAt(Milliseconds(100), K::Space);
-    for (int s = 1; s < EscAt / Seconds(1); ++s) {
-        const qv::MachineTime t = Seconds(s);
-        host.TapAt(t, K::Right, Milliseconds(600));
-        host.TapAt(t + Milliseconds(650), K::Up, Milliseconds(100));
-        host.TapAt(t + Milliseconds(800), K::Down, Milliseconds(100));
-        host.TapAt(t, K::A, Milliseconds(600));
-        host.TapAt(t + Milliseconds(650), K::H, Milliseconds(100));
-        host.TapAt(t + Milliseconds(800), K::J, Milliseconds(100));
-    }
-    host.TapAt(EscAt, K::Esc);
-    host.TapAt(EscAt + Seconds(1), K::Enter);
-    host.TapAt(EscAt + Seconds(2), K::Enter);
-    host.StopAt(EscAt + Seconds(30));  // a script that went wrong still ends
+Run Replay(const std::vector<qv::ScriptEvent>& events) {
+    qv::ScriptedHost host(events);
+    host.StopAt(qv::bench::TurningStopAt);
+    qv::Machine pc(host);
+    qv::Game game(pc);
+    const int exitCode = qv::RunGame(game);
+    const auto& players = game.State.Players;
+    return {exitCode, host.Now(), host.FramesShown(), players[0].Energy != 0 && players[1].Energy != 0};
 }
 
-void Replay(benchmark::State& state) {
-    qv::ScriptedHost scripted;
-    WriteScript(scripted);
-    double virtualSeconds = 0;
+// The frames one whole game shows, for the floor's count of passes.
+std::uint64_t FramesOfOneGame() {
+    static const std::uint64_t frames = Replay(qv::bench::TurningScript()).Frames;
+    return frames;
+}
+
+void WholeReplay(benchmark::State& state) {
+    const std::vector<qv::ScriptEvent> events = qv::bench::TurningScript();
+    Run run;
     for (auto _ : state) {
-        qv::ScriptedHost host = scripted;  // a fresh copy of the script, clock at 0
-        qv::Machine pc(host);
-        qv::Game game(pc);
-        const int exitCode = qv::RunGame(game);
-        if (exitCode != 0) {
+        run = Replay(events);
+        if (run.ExitCode != 0) {
             state.SkipWithError("the replay did not end with exit code 0");
             break;
         }
-        if (host.Now() < EscAt || game.State.Players[0].Energy == 0 || game.State.Players[1].Energy == 0) {
+        if (run.End < TurningEscAt || !run.BothCarsLeft) {
             state.SkipWithError("a car ran out of energy before Esc: the script needs retuning");
             break;
         }
-        virtualSeconds = static_cast<double>(host.Now()) / 1e9;
-        benchmark::DoNotOptimize(host.FramesShown());
+        benchmark::DoNotOptimize(run.Frames);
     }
-    state.counters["virtual_seconds"] = virtualSeconds;
+    state.counters["virtual_seconds"] = static_cast<double>(run.End) / 1e9;
+    state.counters["units"] = static_cast<double>(run.Frames);
 }
-BENCHMARK(Replay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeReplay)->Name("Replay")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void WholeReplayFloor(benchmark::State& state) {
+    const std::uint64_t frames = FramesOfOneGame();
+    qv::bench::FrameFloor floor;
+    for (auto _ : state)
+        for (std::uint64_t i = 0; i < frames; ++i) floor.Pass();
+    state.counters["units"] = static_cast<double>(frames);
+}
+BENCHMARK(WholeReplayFloor)->Name("ReplayFloor")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

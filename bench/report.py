@@ -13,13 +13,13 @@ import sys
 # Ratios are value time over floor time: 1.0 means as fast as the floor.
 FIGURES = [
     ("frame pass", "FramePass", "FramePassFloor", "pass", ("<=", 1.8)),
+    ("replay", "Replay/real_time", "ReplayFloor/real_time", "frame", ("<=", 1.5)),
     ("DrawCar", "DrawCar/manual_time", "DrawCarFloor/manual_time", "pixel", None),
     ("DrawItem", "DrawItem/manual_time", "DrawItemFloor/manual_time", "pixel", None),
     ("DrawText", "DrawText", "DrawTextFloor", "glyph", None),
     ("CopyWords", "CopyWords", "CopyWordsFloor", "byte", ("<=", 1.2)),
     ("FillWords", "FillWords", "FillWordsFloor", "byte", ("<=", 1.2)),
 ]
-REPLAY_GOAL = 3000.0
 
 
 def repetitions(paths):
@@ -108,12 +108,11 @@ def main():
               f"   ratio {spread(ratios(decode, copy), '{:.2f}x')}   (no goal; "
               f"{decode[0]['units']:.0f} bytes of pixels)")
 
-    replay = get("Replay/real_time")
-    if replay:
+    replay = runs.get("Replay/real_time")
+    if isinstance(replay, list):
         speeds = [b["virtual_seconds"] / seconds(b) for b in replay]
-        print(f"{'replay':<12} {replay[0]['virtual_seconds']:.1f} virtual s in "
-              f"{median(seconds(b) for b in replay) * 1e3:.1f} ms   floor real time (1x)   "
-              f"{spread(speeds, '{:.0f}x')} real time   {verdict(median(speeds), ('>=', REPLAY_GOAL))}")
+        print(f"{'':<12} the replay: {replay[0]['virtual_seconds']:.1f} virtual s in "
+              f"{median(seconds(b) for b in replay) * 1e3:.1f} ms, {spread(speeds, '{:.0f}x')} real time")
     return 1 if missing else 0
 
 

@@ -29,11 +29,47 @@
   const endedText = document.getElementById('ended-text');
   const fullscreenButton = document.getElementById('fullscreen');
   const padsText = document.getElementById('pads');
-  // Desynchronized (a low-latency canvas): its frames go to the display apart
-  // from the rest of the page, which measured cheaper for the browser at
-  // every changed frame (bench/hosts/web).
-  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  // Not desynchronized: such a canvas takes a way of its own to the display,
+  // which some browsers (Chromium with SwiftShader) never show, black from
+  // the title on.
+  const context = canvas.getContext('2d', { alpha: false });
   const frame = context.createImageData(320, 200);
+  const shown = new Uint32Array(frame.data.buffer);
+  // A lost canvas comes back blank: the next frame is then put whole.
+  let blank = true;
+  canvas.addEventListener('contextrestored', function () { blank = true; });
+
+  // Puts the changed box of a frame, the union of what changed since the one
+  // before, and keeps the frame for the next comparison. The browser then
+  // uploads and composites only that box (the scores and the two cars, at
+  // most, while playing).
+  function present(pixels) {
+    const next = new Uint32Array(pixels.buffer, pixels.byteOffset, shown.length);
+    let top = 0;
+    let bottom = 199;
+    if (!blank) {
+      const rowDiffers = function (y) {
+        for (let i = y * 320, end = i + 320; i < end; i += 1) if (next[i] !== shown[i]) return true;
+        return false;
+      };
+      while (top <= 199 && !rowDiffers(top)) top += 1;
+      if (top > 199) return;  // nothing changed
+      while (!rowDiffers(bottom)) bottom -= 1;
+    }
+    let left = 0;
+    let right = 319;
+    if (!blank) {
+      const columnDiffers = function (x) {
+        for (let i = top * 320 + x; i <= bottom * 320 + x; i += 320) if (next[i] !== shown[i]) return true;
+        return false;
+      };
+      while (!columnDiffers(left)) left += 1;
+      while (!columnDiffers(right)) right -= 1;
+    }
+    shown.set(next.subarray(top * 320, (bottom + 1) * 320), top * 320);
+    context.putImageData(frame, 0, 0, left, top, right - left + 1, bottom - top + 1);
+    blank = false;
+  }
 
   const main = document.querySelector('main');
   const touchKeys = document.getElementById('touch-keys');
@@ -322,10 +358,7 @@
     },
     // The host hands over a changed frame at most once a display frame,
     // when the program sleeps.
-    qvPresent: function (pixels) {
-      frame.data.set(pixels);
-      context.putImageData(frame, 0, 0);
-    },
+    qvPresent: present,
     qvStage: function (name) {
       document.body.dataset.stage = name;
       touchKeysFor(document.body.dataset.watching ? 'watching' : name);

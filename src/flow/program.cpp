@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "flow/program.h"
 
+#include <algorithm>
+
 #include "arena/arena_map.h"
 #include "arena/bonus_items.h"
 #include "arena/scoreboard.h"
@@ -66,7 +68,11 @@ void StartUp(Game& game) {
 
     LoadPalette(SheetImage(), state.Colours);
     SetPalette(pc, state.Colours);
-    DecodeSheet(SheetImage(), state.SheetSurface);
+    // A fresh block is all zeros, as the surface a kept sheet was decoded into.
+    if (game.DecodedSheet.size() == state.SheetSurface.size())
+        std::copy(game.DecodedSheet.begin(), game.DecodedSheet.end(), state.SheetSurface.begin());
+    else
+        DecodeSheet(SheetImage(), state.SheetSurface);
     pc.Randomize();
 
     CutCarFrame(pc, state.SheetSurface, 0, p1.CarFrame);

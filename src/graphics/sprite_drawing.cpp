@@ -2,7 +2,9 @@
 #include "graphics/sprite_drawing.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "records/game_state.h"
 
@@ -29,41 +31,82 @@ std::size_t FrameColumns(std::size_t r, std::size_t side, std::size_t frameSize)
 }
 
 // Paints n pixels of a car row and returns non-zero if any opaque one lands
-// on a solid colour. Branch-free so that it runs a vector at a time: a
-// transparent pixel writes back what was there.
+// on a solid colour. Branch-free, on byte masks, so that it runs a vector at
+// a time: a transparent pixel writes back what was there.
 inline std::uint8_t CarRow(const std::uint8_t* source, std::uint8_t* target, std::size_t n, std::uint8_t tag) {
     std::uint8_t hit = 0;
+    // Not unrolled into single pixels where n is known, so it stays a loop
+    // for the vectorizer.
+#pragma GCC unroll 1
     for (std::size_t j = 0; j < n; ++j) {
         const std::uint8_t s = source[j];
         // The test reads what lies there before this car's pixel replaces
         // it, so a car never meets itself.
         const std::uint8_t d = target[j];
-        const bool opaque = s != 0;
-        const bool solid = d < FirstFreeColour;
-        hit |= static_cast<std::uint8_t>(opaque && solid);
-        target[j] = opaque ? (solid ? s : static_cast<std::uint8_t>(s + tag)) : d;
+        const std::uint8_t opaque = s != 0 ? 0xFF : 0;
+        const std::uint8_t solid = d < FirstFreeColour ? 0xFF : 0;
+        hit |= opaque & solid;
+        const auto painted = static_cast<std::uint8_t>(s + (tag & ~solid));
+        target[j] = static_cast<std::uint8_t>((painted & opaque) | (d & ~opaque));
     }
     return hit;
+}
+
+// A whole car on the surface, the usual case: each row as two pieces of 16
+// pixels that overlap in the middle, each one vector step. Both pieces are
+// painted from what lay there before either is written back, so the overlap
+// gets the same bytes twice; the hits are gathered a pixel column at a time
+// and looked at once for the whole car.
+constexpr std::size_t Piece = 16;
+static_assert(CarFrameSide >= Piece && CarFrameSide <= 2 * Piece);
+using PieceBytes = std::array<std::uint8_t, Piece>;
+
+inline void PaintPiece(const std::uint8_t* source, PieceBytes& target, PieceBytes& hits, std::uint8_t tag) {
+#pragma GCC unroll 1
+    for (std::size_t j = 0; j < Piece; ++j) {
+        const std::uint8_t s = source[j];
+        const std::uint8_t d = target[j];
+        const std::uint8_t opaque = s != 0 ? 0xFF : 0;
+        const std::uint8_t solid = d < FirstFreeColour ? 0xFF : 0;
+        hits[j] |= opaque & solid;
+        const auto painted = static_cast<std::uint8_t>(s + (tag & ~solid));
+        target[j] = static_cast<std::uint8_t>((painted & opaque) | (d & ~opaque));
+    }
+}
+
+std::uint8_t DrawWholeCar(const std::uint8_t* frame, std::uint8_t* topLeft, std::uint8_t tag) {
+    constexpr std::size_t Second = CarFrameSide - Piece;
+    PieceBytes hits{};
+    for (std::size_t r = 0; r < CarFrameSide; ++r) {
+        const std::uint8_t* source = frame + r * CarFrameSide;
+        std::uint8_t* target = topLeft + r * Stride;
+        PieceBytes first;
+        PieceBytes second;
+        std::memcpy(first.data(), target, Piece);
+        std::memcpy(second.data(), target + Second, Piece);
+        PaintPiece(source, first, hits, tag);
+        PaintPiece(source + Second, second, hits, tag);
+        std::memcpy(target, first.data(), Piece);
+        std::memcpy(target + Second, second.data(), Piece);
+    }
+    std::uint8_t hit = 0;
+    for (const std::uint8_t h : hits) hit |= h;
+    return hit != 0 ? tag : 0;
 }
 
 }  // namespace
 
 std::uint8_t DrawCar(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> frame,
                      std::span<std::uint8_t> destination, std::uint8_t tag) {
+    const std::size_t lastRowEnd = (std::size_t{y} + CarFrameSide - 1) * Stride + x + CarFrameSide;
+    if (x + std::size_t{CarFrameSide} <= Stride && frame.size() >= CarFrameBytes && lastRowEnd <= destination.size())
+        return DrawWholeCar(frame.data(), destination.data() + std::size_t{y} * Stride + x, tag);
     std::uint8_t result = 0;
     for (std::size_t r = 0; r < CarFrameSide; ++r) {
         const std::size_t columns = FrameColumns(r, CarFrameSide, frame.size());
         const std::size_t rowStart = (y + r) * Stride + x;
         const std::size_t n = std::min(columns, DrawableColumns(x, rowStart, columns, destination.size()));
-        if (n != 0) {
-            const std::uint8_t* source = frame.data() + r * CarFrameSide;
-            std::uint8_t* target = destination.data() + rowStart;
-            // A whole row, the usual case, with a fixed count the compiler
-            // turns into vector steps.
-            const std::uint8_t hit = n == CarFrameSide ? CarRow(source, target, CarFrameSide, tag)
-                                                       : CarRow(source, target, n, tag);
-            if (hit != 0) result = tag;
-        }
+        if (n != 0 && CarRow(frame.data() + r * CarFrameSide, destination.data() + rowStart, n, tag) != 0) result = tag;
         if (columns < CarFrameSide) break;
     }
     return result;

@@ -94,6 +94,32 @@ public:
         Enter();
         CopyRow(source.data(), destination.data(), std::min(source.size(), destination.size()));
     }
+    // `rows` rows of `Width` bytes, each row a step of its own as CopyBytes is,
+    // so that interrupts may fall between the rows. Copying touches nothing
+    // that can make an interrupt due, so once an entry finds nothing to do the
+    // rest of the rows would find the same and are copied without a look.
+    // Rows up to 16 bytes are moved in the pieces they are read back in (a
+    // glyph's 10 bytes as 8 and 2), longer ones as CopyRow moves them (as the
+    // two overlapping halves a car row is painted in), so the reads that follow
+    // get their bytes straight from these writes.
+    template <std::size_t Width>
+    void CopyRows(const std::uint8_t* source, std::size_t sourceStride, std::uint8_t* destination, std::size_t rows) {
+        const bool apart = destination + rows * Width <= source || source + rows * sourceStride <= destination;
+        const auto copyRow = [&](std::size_t r) {
+            if (Width <= 16 && apart)
+                std::memcpy(destination + r * Width, source + r * sourceStride, Width);
+            else
+                CopyRow(source + r * sourceStride, destination + r * Width, Width);
+        };
+        std::size_t r = 0;
+        for (; r < rows && !Quiet(); ++r) {
+            Enter();
+            copyRow(r);
+        }
+        if (r == rows) return;
+        if (HandlerDepth == 0) StatusPolled = false;  // all an entry would do
+        for (; r < rows; ++r) copyRow(r);
+    }
     // Waits for and reads one key: 0 and then the scan code for a key without
     // a character.
     std::uint8_t ReadKey();

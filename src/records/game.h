@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/machine.h"
 #include "records/game_state.h"
@@ -35,6 +36,10 @@ struct Game {
     InterruptHandler PreviousKeyboardHandler;
     Stage Progress = Stage::Starting;
     std::array<DrawnCar, 2> Drawn{};
+    // The sheet as decoding leaves a fresh surface, from a caller that runs
+    // the game many times and decoded it once: start-up copies it rather than
+    // decode the same bytes again. Empty: start-up decodes.
+    std::span<const std::uint8_t> DecodedSheet;
 };
 
 }  // namespace qv

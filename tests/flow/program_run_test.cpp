@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "graphics/sheet_cutting.h"
+#include "graphics/sheet_decoder.h"
 #include "input/game_tick.h"
 #include "motion/heading_steps.h"
 #include "support/game_run.h"
@@ -285,6 +286,39 @@ TEST(ProgramRunTest, ClosingTheWindowDuringAPauseRestoresTheMachine) {
     EXPECT_EQ(run.Pc.VideoMode(), TextMode);
     EXPECT_EQ(run.Pc.GetVector(TimerVector), run.Pc.BiosTimerHandler());
     EXPECT_EQ(run.Pc.GetVector(KeyboardVector), run.Pc.BiosKeyboardHandler());
+}
+
+// A sheet decoded once and handed to many runs gives every frame the run
+// that decodes it itself shows; one of another size is not used.
+TEST(ProgramRunTest, AKeptDecodedSheetShowsWhatDecodingShows) {
+    const auto play = [](std::span<const std::uint8_t> kept) {
+        GameRun run;
+        run.Host.RecordFrames = true;
+        run.G.DecodedSheet = kept;
+        run.Host.TapAt(Milliseconds(200), Keys::Space);
+        run.Host.TapAt(Milliseconds(400), Keys::Right, Milliseconds(500));
+        run.Host.TapAt(Milliseconds(400), Keys::A, Milliseconds(500));
+        run.Host.TapAt(Milliseconds(1500), Keys::Esc);
+        run.Host.TapAt(Milliseconds(2500), Keys::Enter);
+        run.Host.TapAt(Milliseconds(3000), Keys::Enter);
+        EXPECT_EQ(run.Run(), 0);
+        return run.Host.Frames();
+    };
+    std::vector<std::uint8_t> sheet(SheetSurfaceBytes, 0);
+    DecodeSheet(SheetImage(), sheet);
+    const std::vector<std::uint8_t> shortSheet(SheetSurfaceBytes - 1, 0x55);
+    const std::vector<VisibleFrame> decoded = play({});
+    ASSERT_GT(decoded.size(), 50u);
+    for (const std::span<const std::uint8_t> kept :
+         {std::span<const std::uint8_t>(sheet), std::span<const std::uint8_t>(shortSheet)}) {
+        const std::vector<VisibleFrame> frames = play(kept);
+        ASSERT_EQ(frames.size(), decoded.size()) << "kept sheet of " << kept.size() << " bytes";
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].When, decoded[i].When) << "frame " << i;
+            EXPECT_TRUE(frames[i].Screen == decoded[i].Screen && frames[i].Dac == decoded[i].Dac)
+                << "frame " << i << " with a kept sheet of " << kept.size() << " bytes";
+        }
+    }
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "flow/program.h"
 #include "fuzz/fuzz_check.h"
+#include "graphics/sheet_decoder.h"
 #include "hosts/key_script/key_names.h"
 #include "hosts/scripted/scripted_host.h"
 #include "platform/machine.h"
@@ -72,6 +74,17 @@ MachineTime AddScript(ScriptedHost& host, std::span<const std::uint8_t> input) {
     return when;
 }
 
+// Every run decodes the same embedded sheet: decoded once, into a fresh
+// (zeroed) surface as the game's own, and copied at each start-up.
+std::span<const std::uint8_t> DecodedSheet() {
+    static const std::vector<std::uint8_t> sheet = [] {
+        std::vector<std::uint8_t> surface(SheetSurfaceBytes, 0);
+        DecodeSheet(SheetImage(), surface);
+        return surface;
+    }();
+    return sheet;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -79,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ScriptedHost host;
     Machine pc(host);
     Game game(pc);
+    game.DecodedSheet = DecodedSheet();
     host.CloseAt(AddScript(host, {data, size}) + CloseAfterLastEvent);
     host.StopAt(RunLimit);
     test::PlayWatch watch;

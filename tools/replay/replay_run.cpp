@@ -56,13 +56,16 @@ ReplayResult RunReplay(KeyScript script, const ReplayOptions& options, OutputFil
     Game game(pc);
     ScreenCapture capture(options.Pngs);
 
-    const qv::trace::ShowHook traceFrame = qv::trace::TraceFrames(game, [trace](const std::string& line) {
-        if (trace != nullptr) trace->Write(line + '\n');
-    });
-    host.OnShow = [&](const Machine& machine, MachineTime when) {
-        traceFrame(machine, when);
-        if (machine.VideoMode() == GraphicsMode) capture.Shown(machine.Screen(), machine.Dac(), when);
-    };
+    // Each output watches the frames only when it was asked for: a trace line
+    // formatted for nobody costs a fifth of a replay.
+    qv::trace::ShowHook traceFrame;
+    if (trace != nullptr)
+        traceFrame = qv::trace::TraceFrames(game, [trace](const std::string& line) { trace->Write(line + '\n'); });
+    if (traceFrame || !options.Pngs.empty())
+        host.OnShow = [&](const Machine& machine, MachineTime when) {
+            if (traceFrame) traceFrame(machine, when);
+            if (machine.VideoMode() == GraphicsMode) capture.Shown(machine.Screen(), machine.Dac(), when);
+        };
 
     ReplayResult result;
     result.ExitCode = RunGame(game);

@@ -32,6 +32,8 @@ const ways = [
   ['2d as the page, 30 frames a second', { attributes: { alpha: false, desynchronized: true }, period: 33 }],
 ];
 
+// A bare page showing a changing frame; `wake: 'paced'` keeps to `period`
+// on average (each wait to the next multiple of it from the start).
 function pageFor(options) {
   const o = { context: '2d', attributes: {}, wake: 'timer', period: 16, width: 640, smooth: false, ...options };
   return `<!doctype html><html><head><style>
@@ -56,8 +58,10 @@ function draw() {
   if (o.context === 'bitmap') createImageBitmap(frame).then((bitmap) => context.transferFromImageBitmap(bitmap));
   else context.putImageData(frame, 0, 0);
   if (o.wake === 'frame') requestAnimationFrame(draw);
+  else if (o.wake === 'paced') setTimeout(draw, Math.max(0, start + count * o.period - performance.now()));
   else setTimeout(draw, o.period);
 }
+const start = performance.now();
 draw();
 </script></body></html>`;
 }
@@ -102,7 +106,11 @@ async function main() {
   }
 }
 
-main().catch((error) => {
-  console.error(error);
-  process.exitCode = 1;
-});
+if (require.main === module) {
+  main().catch((error) => {
+    console.error(error);
+    process.exitCode = 1;
+  });
+}
+
+module.exports = { pageFor };

@@ -15,6 +15,10 @@
 // TRACE_FILE: a Chromium trace of the "both turning" window of one more run,
 // left out of the figures, for trace_summary.cjs, chrome://tracing or the
 // DevTools' performance panel.
+// The floor of "both turning", measured in the same run right after it: a
+// bare page showing a changing picture of the page's size 35 times a second,
+// as many changed frames as the page shows in play (canvas_floor.cjs draws
+// it); the ratio of the two is given run by run.
 'use strict';
 
 const path = require('path');
@@ -22,6 +26,7 @@ const { chromium } = require('playwright-core');
 
 const { launchChromium } = require('../../../tests/hosts/web/chromium.cjs');
 const { serve } = require('../../../tests/hosts/web/static_server.cjs');
+const { pageFor } = require('./canvas_floor.cjs');
 const { processCpu } = require('./process_cpu.cjs');
 
 const [siteDir, secondsText, runsText, traceFile] = process.argv.slice(2);
@@ -35,12 +40,19 @@ const viewport = { width: tabWidth, height: tabHeight };
 // shows what the compositors do with each frame.
 const traceCategories = process.env.QV_TRACE_CATEGORIES ? process.env.QV_TRACE_CATEGORIES.split(',') : undefined;
 
+// The median of a sorted list.
+function median(sorted) {
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
 async function metrics(session) {
   const { metrics: list } = await session.send('Performance.getMetrics');
   return Object.fromEntries(list.map(({ name, value }) => [name, value]));
 }
 
 const figures = new Map();  // window's name -> [all processes, ms/s] per run
+const floorName = 'floor: 35 frames a second';
 
 // One window of the given length; the page must still be at STAGE after it.
 async function measure(page, session, what, stage) {
@@ -82,11 +94,12 @@ async function run(url, trace) {
     await page.waitForFunction(() => document.body.dataset.stage === 'title', null, { timeout: 30000 });
     await page.waitForTimeout(2000);
     // The compositor's share grows with the picture's area on the screen.
-    const size = await page.evaluate(() => {
-      const box = document.getElementById('screen').getBoundingClientRect();
-      return `${Math.round(box.width * devicePixelRatio)} x ${Math.round(box.height * devicePixelRatio)}`;
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { width: r.width, ratio: devicePixelRatio, text: `${Math.round(r.width * devicePixelRatio)} x ` +
+        `${Math.round(r.height * devicePixelRatio)}` };
     });
-    console.log(`  the picture: ${size} device pixels in a ${viewport.width} x ${viewport.height} tab`);
+    console.log(`  the picture: ${box.text} device pixels in a ${viewport.width} x ${viewport.height} tab`);
     await measure(page, session, 'title screen', 'title');
 
     await page.keyboard.press('Space', { delay: 80 });
@@ -99,6 +112,16 @@ async function run(url, trace) {
     if (trace) await browser.startTracing(page, { path: trace, screenshots: false, categories: traceCategories });
     await measure(page, session, 'play, both turning', 'playing');
     if (trace) await browser.stopTracing();
+    await page.close();
+
+    // The floor of the turning figure: the same picture size, 35 frames a second.
+    const floor = await browser.newPage({ viewport });
+    const floorSession = await floor.context().newCDPSession(floor);
+    await floorSession.send('Performance.enable', { timeDomain: 'threadTicks' });
+    await floor.setContent(pageFor({ attributes: { alpha: false }, wake: 'paced', period: 1000 / 35, width: box.width }));
+    await floor.waitForTimeout(1500);
+    await measure(floor, floorSession, floorName, null);
+    await floor.close();
   } finally {
     await browser.close();
   }
@@ -127,10 +150,16 @@ async function main() {
   console.log(`All Chromium processes, ms of CPU per wall second, over ${runs} runs (min / median / max):`);
   for (const [what, list] of figures) {
     const sorted = [...list].sort((a, b) => a - b);
-    const median = sorted.length % 2 ? sorted[(sorted.length - 1) / 2]
-      : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
     const f = (x) => x.toFixed(0).padStart(4);
-    console.log(`  ${what.padEnd(22)} ${f(sorted[0])} / ${f(median)} / ${f(sorted[sorted.length - 1])}`);
+    console.log(`  ${what.padEnd(22)} ${f(sorted[0])} / ${f(median(sorted))} / ${f(sorted[sorted.length - 1])}`);
+  }
+  const turning = figures.get('play, both turning');
+  const floors = figures.get(floorName);
+  if (turning && floors) {
+    const ratios = turning.map((t, i) => t / floors[i]);
+    const sorted = [...ratios].sort((a, b) => a - b);
+    console.log(`Both turning / its floor, run by run: ${ratios.map((r) => r.toFixed(2)).join(', ')}` +
+      ` (min / median / max ${sorted[0].toFixed(2)} / ${median(sorted).toFixed(2)} / ${sorted[sorted.length - 1].toFixed(2)})`);
   }
 }
 
