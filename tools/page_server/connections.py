@@ -18,8 +18,7 @@ from typing import Any, Awaitable, Callable, Optional, Sequence
 
 from aiohttp import web
 
-import match_rooms
-from signal_socket import Network, trusted
+from callers import Network, caller, trusted
 
 PLAIN_CONNECTIONS = 1000  # connections for files, beyond the pages' sockets, in all
 PLAIN_PER_CALLER = 20  # and from one caller (a browser opens about six)
@@ -51,7 +50,7 @@ class Connections:
     def admit(self, peer: Any) -> Optional[str]:
         """The caller a new connection counts for, or None when it is one too many."""
         address = peer[0] if isinstance(peer, tuple) and peer else "?"
-        key = match_rooms.caller(address)
+        key = caller(address)
         held = self._of.get(key, 0)
         if self.open >= self.total or (held >= self.per_caller and not trusted(address, self.exempt)):
             self._refused += 1

@@ -9,8 +9,7 @@ ten minutes. The code of a paired room is kept a while (only the code), so
 that a third page with the link hears that the match has two players. Every
 cap below keeps the memory one address, or everyone together, can take
 bounded; each refusal is one sentence a page shows. Addresses are counted
-by caller: an IPv4 address, or an IPv6 /64 (one household's or one
-machine's share, however many addresses it picks in it).
+by caller (callers.py): an IPv4 address, or an IPv6 /64.
 """
 
 import asyncio
@@ -18,11 +17,12 @@ import base64
 import collections
 import hashlib
 import hmac
-import ipaddress
 import re
 import secrets
 import time
 from typing import Any, Awaitable, Callable, Optional
+
+from callers import caller
 
 Message = dict[str, Any]
 Send = Callable[[Message], Awaitable[None]]
@@ -67,20 +67,6 @@ def valid_ice_url(text: str, kind: str) -> bool:
 
 def valid_origin(text: str) -> bool:
     return ORIGIN.fullmatch(text) is not None
-
-
-def caller(address: str) -> str:
-    """Who an address is counted as: an IPv4 address as it is (also when
-    written as IPv6), an IPv6 address as its /64."""
-    try:
-        ip = ipaddress.ip_address(address)
-    except ValueError:
-        return address
-    if isinstance(ip, ipaddress.IPv6Address):
-        if ip.ipv4_mapped is not None:
-            return str(ip.ipv4_mapped)
-        return str(ipaddress.IPv6Network((ip, 64), strict=False))
-    return str(ip)
 
 
 def new_code() -> str:

@@ -13,17 +13,15 @@ server answers them itself, and sends its own every 30 seconds).
 """
 
 import asyncio
-import ipaddress
 import json
 import time
 import urllib.parse
-from typing import Callable, Optional, Sequence, Union
+from typing import Callable, Optional, Sequence
 
 from aiohttp import web, WSMsgType
 
+from callers import Network, client_address
 from match_rooms import MALFORMED, TOO_FAST, TOO_LARGE, Message, Refused, Rooms
-
-Network = Union[ipaddress.IPv4Network, ipaddress.IPv6Network]
 
 MESSAGE_LIMIT = 8 * 1024  # larger than any offer, answer or candidate
 FRAME_LIMIT = 64 * 1024  # beyond this the socket library itself closes (1009)
@@ -66,31 +64,6 @@ def same_origin(request: web.Request, origins: Sequence[str]) -> bool:
         return True
     parts = urllib.parse.urlsplit(origin)
     return parts.scheme in ("http", "https") and parts.netloc.lower() == request.host.lower()
-
-
-def trusted(address: str, proxies: Sequence[Network]) -> bool:
-    try:
-        ip = ipaddress.ip_address(address)
-    except ValueError:
-        return False
-    return any(ip in proxy for proxy in proxies)
-
-
-def client_address(remote: Optional[str], forwarded_for: list[str], proxies: Sequence[Network]) -> str:
-    """Where the page is. From one of the listed proxies, the address its
-    X-Forwarded-For header names last, past the proxies' own; from anyone
-    else the header is not believed."""
-    address = remote or "?"
-    if not trusted(address, proxies):
-        return address
-    for hop in reversed([hop.strip() for header in forwarded_for for hop in header.split(",")]):
-        try:
-            hop = str(ipaddress.ip_address(hop))
-        except ValueError:
-            return address  # a header the proxy did not write as it should: counted as the proxy
-        if not trusted(hop, proxies):
-            return hop
-    return address
 
 
 def parse(text: str) -> Message:

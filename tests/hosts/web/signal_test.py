@@ -33,9 +33,9 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
 
 import aiohttp  # noqa: E402
 
+import callers  # noqa: E402
 import connections  # noqa: E402
 import match_rooms  # noqa: E402
-import signal_socket  # noqa: E402
 from server_probe import free_port, rss_kib  # noqa: E402
 
 SECRET = "not-a-real-secret-5f3a9c"
@@ -517,7 +517,7 @@ class ForwardedFor(unittest.TestCase):
         ]
         for name, remote, headers, trusted, expected in cases:
             with self.subTest(name):
-                self.assertEqual(signal_socket.client_address(remote, headers, trusted), expected)
+                self.assertEqual(callers.client_address(remote, headers, trusted), expected)
 
 
 class RoomsClock(unittest.TestCase):
@@ -627,7 +627,7 @@ class RoomsClock(unittest.TestCase):
         ]
         for address, counted in cases:
             with self.subTest(address):
-                self.assertEqual(match_rooms.caller(address), counted)
+                self.assertEqual(callers.caller(address), counted)
 
         async def play():
             first, second = self.page("2001:db8::1"), self.page("2001:db8::ffff:2")
