@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The page server's match socket (/signal) against pages that play fair and
-pages that do not: two pages meet and pass their offer, answer and candidates;
-a third joiner, an unknown room, malformed, oversized and flooding messages,
-a thousand rooms from one address and a foreign Origin are each refused with
+pages that do not: two pages meet and pass their offer, answer and candidates,
+each with a TURN credential of its own once paired; a third joiner, an unknown
+room, malformed, oversized and flooding messages (WebSocket pings too), a
+thousand rooms from one address and a foreign Origin are each refused with
 one sentence, while other rooms go on being served and the server's memory
-stays bounded. The rooms' clock (expiry, idle pages) is checked on the rooms
-themselves with a clock the test turns.
+stays bounded. Plain HTTP clients that never finish a request or never read
+the reply, too many connections from one caller and a low descriptor limit
+are met without holding the server. The rooms' clock (expiry, idle pages,
+crowded addresses), the callers' counting (IPv6 /64, trusted proxies) and the
+connection caps are checked on the parts themselves.
     signal_test.py
 """
 
