@@ -105,6 +105,10 @@ sub/page.js 404
 %2e%2e/index.html 404
 missing.js 404
 CASES
+  # A file changed on disk is served as it is now.
+  echo "changed contents of page.js" >"$page/page.js"
+  [ "$(curl -s "${url}page.js")" = "changed contents of page.js" ] || fail "a changed page.js was served as it was"
+  echo "contents of page.js" >"$page/page.js"
   # The kernel queues as many callers as the server asks for.
   backlog=$(ss -Htln "sport = :$port" | awk '{ print $3 }')
   [ "$backlog" = 512 ] || fail "the listen backlog is '$backlog', not 512"

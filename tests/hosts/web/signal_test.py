@@ -487,6 +487,13 @@ class SlowClients(unittest.TestCase):
         self.assertTrue(all(line.startswith("./web: ") for line in lines), lines)
         self.assertRegex(lines[0], r"^\./web: the descriptor limit \(200\) allows 136 connections at once")
 
+    def test_the_descriptor_limit_is_raised_where_allowed(self):
+        server = self.start(limit="256:16384")
+        with open(f"/proc/{server.process.pid}/limits") as f:
+            soft = next(line for line in f if line.startswith("Max open files")).split()[3]
+        self.assertEqual(soft, str(min(16384, match_rooms.MAX_PAGES + connections.PLAIN_CONNECTIONS + 64)))
+        self.assertEqual(server.output().splitlines()[1:], [])
+
 
 class ConnectionCounts(unittest.TestCase):
     def test_callers_and_everyone_are_capped_and_a_proxy_only_in_all(self):
