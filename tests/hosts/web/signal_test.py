@@ -162,6 +162,7 @@ class SignalSocket(unittest.TestCase):
         output = cls.server.output()
         cls.server.stop()
         assert SECRET not in output, "the TURN secret was printed"
+        assert "Traceback" not in output, output[output.index("Traceback"):][:3000]
 
     def run_async(self, coroutine):
         return asyncio.run(asyncio.wait_for(coroutine, 120))
@@ -261,7 +262,10 @@ class SignalSocket(unittest.TestCase):
             for name, data in (("binary", None), ("a renegotiation", {"description": {"type": "pranswer", "sdp": ""}}),
                                ("a candidate with more", {"candidate": {"candidate": "c", "url": "x"}}),
                                ("an index out of range", {"candidate": {"candidate": "c", "sdpMLineIndex": 1e9}}),
-                               ("two things at once", {**OFFER, **CANDIDATE})):
+                               ("two things at once", {**OFFER, **CANDIDATE}),
+                               ("a description's type that is a list", {"description": {"type": [], "sdp": ""}}),
+                               ("a candidate that is a list", {"candidate": []}),
+                               ("a signal that is a list", [OFFER])):
                 with self.subTest(name):
                     a, b, *_ = await pair(self.server)
                     if data is None:
