@@ -5,7 +5,8 @@
 #  - honest joiners getting in of TRIALS, each to a fresh host that an attack
 #    has hit for a second already: none; ENet connects from one address at 5,
 #    10 and 100 a second, never completed; and, as root (raw sockets), the
-#    same from forged sources all over 127/8 at 100 and 1000 a second;
+#    same from forged sources all over the host's /16 (outside its /24) at
+#    100 and 1000 a second;
 #  - as root, forged disconnects and junk (peers 0-7 x sessions 0-3, in the
 #    layouts with and without ENet's checksum, 256 datagrams to each side)
 #    sent once into TRIALS running matches: how many matches they ended, and
@@ -14,27 +15,47 @@
 # the door meet the very same attack: give NETPLAY of an older build to
 # measure it.
 #
+# With LINK_DELAY (and LINK_LOSS) set, the joiners and the attacker are on
+# the other side of tests/hosts/net/faulty_link.sh's link (as root), e.g.
+# LINK_DELAY=25+5 LINK_LOSS=2, the far side the host's gateway (so the host
+# answers forged sources through it, as on the internet); the forged
+# disconnects are then left out.
+#
 #   bench/hosts/net/door_attacks.sh NETPLAY ROGUE [TRIALS]
 set -euo pipefail
 netplay=$1 rogue=$2 trials=${3:-10}
 tests=$(cd "$(dirname "$0")/../../../tests/hosts/net" && pwd)
-work=$(mktemp -d)
 pids=()
-trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
 port=$((22000 + $$ % 9000))
 code=abcd-2345
 root=false
 [ "$(id -u)" = 0 ] && root=true
+if [ -n "${LINK_DELAY:-}" ]; then
+  link_delay=$LINK_DELAY link_loss=${LINK_LOSS:-0}
+  . "$tests/faulty_link.sh"
+  trap 'kill "${pids[@]}" 2>/dev/null || true; cleanup' EXIT
+  inside a ip route add default via 198.18.0.2
+  at=198.18.0.1
+  host_side() { inside a "$@"; }
+  far_side() { inside b "$@"; }
+  echo "(over a link of $link_delay ms each way, $link_loss % loss)"
+else
+  work=$(mktemp -d)
+  trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+  at=127.0.0.1
+  host_side() { "$@"; }
+  far_side() { "$@"; }
+fi
 
 # One joiner's try at a fresh host under `attack`: 0 when it played.
 try_join() {
   port=$((port + 1))
-  "$netplay" "$tests/player1.qvs" --host "127.0.0.1:$port" --code "$code" >/dev/null 2>&1 &
+  host_side "$netplay" "$tests/player1.qvs" --host "$at:$port" --code "$code" >/dev/null 2>&1 &
   local host=$!
   pids=("$host")
-  if [ -n "$*" ]; then "$rogue" "$port" "$@" >/dev/null 2>&1 & pids+=($!); sleep 1; fi
+  if [ -n "$*" ]; then far_side "$rogue" "$at:$port" "$@" >/dev/null 2>&1 & pids+=($!); sleep 1; fi
   local ended=0
-  "$netplay" "$tests/player2.qvs" --join "127.0.0.1:$port" --code "$code" >/dev/null 2>&1 || ended=$?
+  far_side "$netplay" "$tests/player2.qvs" --join "$at:$port" --code "$code" >/dev/null 2>&1 || ended=$?
   kill "${pids[@]}" 2>/dev/null || true
   wait "${pids[@]}" 2>/dev/null || true
   pids=()
@@ -59,6 +80,7 @@ for i in "${!attacks[@]}"; do
 done
 
 $root || { echo "(forged sources and forged disconnects need root: not measured)"; exit 0; }
+[ "$at" = 127.0.0.1 ] || exit 0
 echo "== Forged disconnects and junk, once into a running match, $trials matches"
 "$tests/random_play.sh" 1 21 6 >"$work/p1.qvs"
 "$tests/random_play.sh" 2 1021 6 >"$work/p2.qvs"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Forgers of datagrams, on 127.0.0.1 through raw sockets (qv_net_rogue):
-#  - connects from forged sources all over 127/8, 1000 a second: none holds
-#    a slot (none hears the door's cookie), and the joiner plays its match;
+#  - connects from forged sources all over 127.0.0.0/16 (outside 127.0.0.0/24),
+#    1000 a second: none holds a slot (none hears the door's cookie), and the
+#    joiner plays its match;
 #  - forged disconnects and messages no game sends, from the joiner's port
 #    to the host and back, for every peer and session a host of few callers
 #    gives, in ENet's layouts with and without the checksum, ten rounds into
