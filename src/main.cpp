@@ -97,9 +97,11 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
         const net::JoinCode code = net::NewJoinCode();
         const std::string shown = net::ShownCode(code);
         const std::uint16_t port = options.HostAt->Port;
-        // Taking callers on one address, the host is reached there only.
+        // Taking callers on one address, the host is reached there only;
+        // 0.0.0.0 is every address, as none is.
+        const std::string& bound = options.HostAt->Host;
         const std::vector<std::string> addresses =
-            options.HostAt->Host.empty() ? ReachableAddresses() : std::vector<std::string>{options.HostAt->Host};
+            bound.empty() || bound == "0.0.0.0" ? ReachableAddresses() : std::vector<std::string>{bound};
         const std::vector<ShownLine> lines = HostWaitingLines(shown, port, addresses);
         std::printf("quindravolex: the match's code is %s; the other player joins with%s\n", shown.c_str(),
                     addresses.size() > 1 ? " one of" : "");

@@ -3,8 +3,9 @@
 # The host's window while it waits for the other player, on a private
 # virtual X display without a window manager: it shows its lines of text
 # (the terminal gives the command with the address the host takes callers
-# on), draws them again when Alt+Enter makes it cover the display, and Esc
-# or closing the window gives up, with exit code 0.
+# on, or with this machine's for 0.0.0.0), draws them again when Alt+Enter
+# makes it cover the display, and Esc or closing the window gives up, with
+# exit code 0.
 # Usage: waiting_window.sh GAME X11_PROBE
 set -euo pipefail
 game=$1
@@ -59,10 +60,13 @@ expect_closed 0 "Esc while waiting" 30
 ! grep -q '^quindravolex:' "$work/game.err" || fail "Esc was taken for a failure"
 echo "ok: Esc gave up"
 
-# Every address of this machine; closing the window gives up as well.
-"$game" --host "$(free_udp_port)" >"$work/game.out" 2>"$work/game.err" &
+# Every address of this machine, as 0.0.0.0 asks, none of them 0.0.0.0 in
+# the command; closing the window gives up as well.
+"$game" --host "0.0.0.0:$(free_udp_port)" >"$work/game.out" 2>"$work/game.err" &
 game_pid=$!
 wait_for 30 find_window || fail "no waiting window"
+wait_for 10 grep -q -- '--join ' "$work/game.out" || fail "the terminal gives no command"
+! grep -q -- '--join 0\.0\.0\.0:' "$work/game.out" || fail "the command joins 0.0.0.0: $(cat "$work/game.out")"
 wait_for 30 eval '(( $(lines_shown) >= 5 ))' || fail "the window shows $(lines_shown) lines"
 "$probe" close "$window"
 expect_closed 0 "closing the window while waiting" 30
