@@ -196,29 +196,63 @@ SideResult PlaySide(std::unique_ptr<MatchWire> wire, Player player, std::vector<
 }
 
 // A player's driving: keys of their car pressed and let go at random, over
-// the few seconds of play between Space and Esc.
+// the few seconds of play after Space.
 std::vector<ScriptEvent> Driving(Player player, unsigned seed) {
     const std::array<PcKey, 4> keys = player == Player::One
                                           ? std::array<PcKey, 4>{Keys::Up, Keys::Down, Keys::Left, Keys::Right}
                                           : std::array<PcKey, 4>{Keys::H, Keys::J, Keys::A, Keys::S};
     std::mt19937 random(seed);
     std::vector<ScriptEvent> events;
-    const auto tap = [&](MachineTime when, PcKey key, MachineTime held) {
-        events.push_back({when, ScriptEvent::Kind::KeyDown, key, 0});
-        events.push_back({when + held, ScriptEvent::Kind::KeyUp, key, 0});
-    };
-    if (player == Player::One) tap(Milliseconds(300), Keys::Space, Milliseconds(60));
     for (MachineTime t = Milliseconds(600); t < Milliseconds(5600);) {
         const PcKey key = keys[std::uniform_int_distribution<std::size_t>(0, 3)(random)];
         const MachineTime held = Milliseconds(std::uniform_int_distribution<int>(20, 700)(random));
-        tap(t, key, held);
+        events.push_back({t, ScriptEvent::Kind::KeyDown, key, 0});
+        events.push_back({t + held, ScriptEvent::Kind::KeyUp, key, 0});
         t += held + Milliseconds(std::uniform_int_distribution<int>(1, 200)(random));
     }
-    if (player == Player::Two) tap(Milliseconds(6000), Keys::Esc, Milliseconds(60));
-    if (player == Player::One) tap(Milliseconds(7000), Keys::Enter, Milliseconds(60));
+    return events;
+}
+
+void Tap(std::vector<ScriptEvent>& events, MachineTime when, PcKey key) {
+    events.push_back({when, ScriptEvent::Kind::KeyDown, key, 0});
+    events.push_back({when + Milliseconds(60), ScriptEvent::Kind::KeyUp, key, 0});
+}
+
+std::vector<ScriptEvent> InOrder(std::vector<ScriptEvent> events) {
     std::stable_sort(events.begin(), events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.When < b.When; });
     return events;
+}
+
+struct Match {
+    std::string Name;
+    std::vector<ScriptEvent> One;
+    std::vector<ScriptEvent> Two;
+    std::string Ending;  // in the last frame's line
+};
+
+// Both drive; player 2's Esc ends play, player 1's Enter the result screen.
+Match EscMatch() {
+    Match m{"Esc", Driving(Player::One, 11), Driving(Player::Two, 22), "\"screen\":\"result\""};
+    Tap(m.One, Milliseconds(300), Keys::Space);
+    Tap(m.Two, Milliseconds(6000), Keys::Esc);
+    Tap(m.One, Milliseconds(7000), Keys::Enter);
+    m.One = InOrder(m.One);
+    m.Two = InOrder(m.Two);
+    return m;
+}
+
+// Car 1 turns to face right and drives into the barrier ahead until its
+// energy is used up, while car 2 drives about; Up still held ends the result
+// screen with its repeats.
+Match EnergyOutMatch() {
+    Match m{"EnergyOut", {}, Driving(Player::Two, 33), "\"energy\":0"};
+    Tap(m.One, Milliseconds(300), Keys::Space);
+    m.One.push_back({Milliseconds(1000), ScriptEvent::Kind::KeyDown, Keys::Right, 0});
+    m.One.push_back({Milliseconds(1190), ScriptEvent::Kind::KeyUp, Keys::Right, 0});
+    m.One.push_back({Milliseconds(1500), ScriptEvent::Kind::KeyDown, Keys::Up, 0});
+    m.One = InOrder(m.One);
+    return m;
 }
 
 // The frame trace of a replay of `script` on the scripted machine.
@@ -239,19 +273,37 @@ std::vector<std::string> Replay(const std::string& script) {
     return lines;
 }
 
-class RollbackMatchTest : public testing::TestWithParam<LinkFaults> {};
+// Car 2 drives into a barrier, losing a unit of energy a tick, and player 2
+// lets go 3 units before the end: player 1's side, guessing that the key
+// stays down, sees car 2's energy used up, but must not leave play on it.
+Match GuessedEnergyOutMatch() {
+    Match m{"GuessedEnergyOut", {}, {}, "\"screen\":\"result\""};
+    Tap(m.One, Milliseconds(300), Keys::Space);
+    m.Two.push_back({Milliseconds(1000), ScriptEvent::Kind::KeyDown, Keys::H, 0});
+    m.Two.push_back({Milliseconds(4850), ScriptEvent::Kind::KeyUp, Keys::H, 0});
+    Tap(m.One, Milliseconds(6000), Keys::Esc);
+    Tap(m.One, Milliseconds(7000), Keys::Enter);
+    m.One = InOrder(m.One);
+    return m;
+}
+
+struct MatchCase {
+    Match Keys;
+    LinkFaults Faults;
+};
+
+class RollbackMatchTest : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(RollbackMatchTest, BothSidesConfirmTheMatchThatTheRecordingReplays) {
-    const LinkFaults& faults = GetParam();
+    const MatchCase& c = GetParam();
     auto oneToTwo = std::make_shared<Pipe>();
     auto twoToOne = std::make_shared<Pipe>();
     SideResult one;
     SideResult two;
     std::thread second([&] {
-        two = PlaySide(std::make_unique<MemoryWire>(oneToTwo, twoToOne, faults, 2), Player::Two,
-                       Driving(Player::Two, 22));
+        two = PlaySide(std::make_unique<MemoryWire>(oneToTwo, twoToOne, c.Faults, 2), Player::Two, c.Keys.Two);
     });
-    one = PlaySide(std::make_unique<MemoryWire>(twoToOne, oneToTwo, faults, 1), Player::One, Driving(Player::One, 11));
+    one = PlaySide(std::make_unique<MemoryWire>(twoToOne, oneToTwo, c.Faults, 1), Player::One, c.Keys.One);
     second.join();
 
     EXPECT_EQ(one.ExitCode, 0) << one.SessionEnd;
@@ -263,6 +315,9 @@ TEST_P(RollbackMatchTest, BothSidesConfirmTheMatchThatTheRecordingReplays) {
     const std::vector<std::string> replayed = Replay(one.Script);
     ASSERT_EQ(one.Confirmed.size(), replayed.size());
     for (std::size_t i = 0; i < replayed.size(); ++i) ASSERT_EQ(one.Confirmed[i], replayed[i]) << "line " << i;
+    // The match ended the way it was meant to, confirmed.
+    ASSERT_GE(one.Confirmed.size(), 2u);
+    EXPECT_NE(one.Confirmed[one.Confirmed.size() - 2].find(c.Keys.Ending), std::string::npos);
     EXPECT_FALSE(one.Shown.empty());
     EXPECT_FALSE(two.Shown.empty());
     // Each side runs ahead of what it knows of the other, so it guesses
@@ -271,10 +326,17 @@ TEST_P(RollbackMatchTest, BothSidesConfirmTheMatchThatTheRecordingReplays) {
     EXPECT_LE(std::max(one.Made.MostTicksPlayedAgain, two.Made.MostTicksPlayedAgain), RollbackTicks + 2u);
 }
 
+const LinkFaults Immediate{"Immediate", 0, 0, 0};
+const LinkFaults Late{"LateMessages", 5, 40, 0};
+const LinkFaults LateAndLost{"LateAndLostMessages", 5, 40, 0.1};
+
 INSTANTIATE_TEST_SUITE_P(Links, RollbackMatchTest,
-                         testing::Values(LinkFaults{"Immediate", 0, 0, 0}, LinkFaults{"LateMessages", 5, 40, 0},
-                                         LinkFaults{"LateAndLostMessages", 5, 40, 0.1}),
-                         [](const testing::TestParamInfo<LinkFaults>& info) { return info.param.Name; });
+                         testing::Values(MatchCase{EscMatch(), Immediate}, MatchCase{EscMatch(), Late},
+                                         MatchCase{EscMatch(), LateAndLost}, MatchCase{EnergyOutMatch(), LateAndLost},
+                                         MatchCase{GuessedEnergyOutMatch(), Late}),
+                         [](const testing::TestParamInfo<MatchCase>& info) {
+                             return info.param.Keys.Name + "Over" + info.param.Faults.Name;
+                         });
 
 }  // namespace
 }  // namespace qv::net
