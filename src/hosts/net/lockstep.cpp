@@ -61,7 +61,8 @@ Advance Lockstep::Outgoing(MachineTime now) {
 std::optional<std::string> Lockstep::Take(const Advance& message) {
     // The peer's clock never passes our horizon, so its own horizon is at
     // most ours plus the delay; only its last message promises for ever.
-    if (message.Horizon != NeverTime && message.Horizon > SentHorizon + D) return "its clock ran ahead of the match";
+    if (message.Horizon != NeverTime && message.Horizon > SentHorizon + D + Lead)
+        return "its clock ran ahead of the match";
     if (message.Held > SentHorizon) return "it confirmed key events that were never sent";
     if (message.From > PeerHorizon) return "it skipped key events";
     std::size_t fresh = 0;

@@ -56,6 +56,9 @@ public:
 
     Player Local() const { return Me; }
     MachineTime Delay() const { return D; }
+    // The peer's horizon may run this far past ours plus the delay: a
+    // rollback clock runs ahead of what it knows, up to a bound.
+    void AllowPeerAhead(MachineTime lead) { Lead = lead; }
 
     // A key of the local player pressed or let go at machine time `now`:
     // stamped now + D (never before an earlier stamp), due on both machines
@@ -104,6 +107,7 @@ private:
 
     Player Me;
     MachineTime D;
+    MachineTime Lead = 0;
     bool Finished = false;
 
     // Local events the peer has not confirmed, and the latest stamp given.

@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The machine clock of one side of an online match that answers at once:
+// this side's keys are stamped for the next moment of machine time (no input
+// delay) and the other side's are guessed to stay as they are. Machine time
+// may run up to RollbackTicks ticks past the other side's horizon during play;
+// the match is saved at every tick, and when the other side's keys arrive for
+// a moment the machine has passed, the match is put back to the last save
+// before them and played again up to the present at once, its frames not
+// shown. Beyond RollbackTicks, and outside play (the title, the result screen,
+// a frame that may end play), the clock waits for the other side as the
+// lockstep clock does, so nothing is ever guessed where it cannot be put back.
+//
+// What the match confirms stays exact: the digests, the recording and the
+// frame trace are of confirmed moments only (the other side's keys known up
+// to them), so both sides' stay identical and equal to a replay of the
+// recording. The frames actually shown, guesses included, go to a second
+// trace, so corrections can be counted.
+//
+// A host asks Correct at the start of every wait and in its wait loop: true
+// means the match was put back and the host returns from WaitUntil at once
+// (the machine looks again, the program reads its port again). Otherwise
+// the wait goes as with the lockstep clock: End, sleep, Arrive, WaitForPeer.
+// While Replaying the host shows nothing and sleeps not at all; once the
+// replay reaches the present, TakeCaughtUp says to show the screen as it is.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "hosts/net/lockstep_clock.h"
+#include "hosts/net/session.h"
+#include "hosts/shared/paced_clock.h"
+#include "platform/machine.h"
+
+namespace qv::net {
+
+// Ticks the clock may run past the other side's horizon: 228 ms.
+inline constexpr std::uint8_t RollbackTicks = 8;
+// Saves kept: one a tick over the guessed ticks, and a few to spare.
+inline constexpr std::size_t RewindSlots = RollbackTicks + 4;
+
+// What the clock asks of the game, given by the program that joins the two.
+// A save goes into one of RewindSlots slots the game owns.
+struct RewindHooks {
+    // The match is in play: its frame loop runs.
+    std::function<bool()> InPlay;
+    // The match can be saved and restored now.
+    std::function<bool()> AtRestorePoint;
+    // The frame the program waits to show may end play (Esc down, an energy
+    // used up): it must not be shown on a guess.
+    std::function<bool()> PlayMayEnd;
+    std::function<bool(std::size_t slot)> Save;
+    std::function<bool(std::size_t slot)> Restore;
+};
+
+struct Corrections {
+    std::uint64_t Count = 0;
+    std::uint64_t TicksPlayedAgain = 0;
+    std::uint64_t MostTicksPlayedAgain = 0;
+};
+
+class RollbackClock {
+public:
+    RollbackClock(Session& session, bool paced, WallSource wall);
+
+    // The game's side: its saves and where it is.
+    RewindHooks Rewind;
+    // The game's state digest, taken after every tick.
+    std::function<std::uint64_t()> Digest;
+    // Every key event of the match once confirmed, in the match's order.
+    std::function<void(const ScriptEvent&)> OnDelivered;
+    // A frame's trace line; the confirmed frames' lines, and the lines of the
+    // frames actually shown, guesses included.
+    std::function<std::string(std::uint64_t frame, MachineTime when)> FrameText;
+    std::function<void(const std::string&)> OnConfirmedFrame;
+    std::function<void(const std::string&)> OnShownFrame;
+
+    MachineTime Now() const { return Replay ? ReplayNow : LiveNow(); }
+    MachineTime WallNow() const { return Wall(); }
+    // The wall moment a paced host sleeps until for machine time `when`;
+    // while replaying, now.
+    MachineTime WallAt(MachineTime when) const;
+    Session& PeerSession() { return Peer; }
+
+    // A key of the local player, seen now: it acts at the next moment of
+    // machine time. False for a key the player may not press.
+    bool Press(bool down, PcKey key);
+    // The same for a key pressed at machine time `when` (a key script's).
+    bool PressAt(MachineTime when, bool down, PcKey key);
+
+    // See above: true when the match was put back.
+    bool Correct(Machine& machine);
+    std::optional<MachineTime> End(MachineTime deadline);
+    void Arrive(Machine& machine, MachineTime end);
+    void WaitForPeer(std::uint32_t waitMs);
+    void Service(std::uint32_t waitMs);
+    // Digests the game after each tick; call on every entry of the machine.
+    void TakeTick(const Machine& machine);
+    // A frame of mode 13h became visible at Now().
+    void Shown();
+
+    bool Replaying() const { return Replay; }
+    // Whether a replay reached the present since the last call.
+    bool TakeCaughtUp();
+
+    const std::string& MatchScript() const { return Script; }
+    const Stalls& StallsSeen() const { return Seen; }
+    const Corrections& CorrectionsMade() const { return Made; }
+
+private:
+    struct Saved {
+        MachineTime When = 0;
+        std::uint64_t LastTick = 0;
+        std::uint64_t Frames = 0;
+        std::size_t Slot = 0;
+    };
+    struct PendingDigest {
+        std::uint64_t Tick;
+        MachineTime When;
+        std::uint64_t Hash;
+    };
+    struct PendingFrame {
+        std::uint64_t Frame;
+        MachineTime When;
+        std::string Text;
+    };
+
+    MachineTime LiveNow() const { return Paced ? Pace.Now() : Virtual; }
+    // The other side's events before this are all known.
+    MachineTime PeerHorizon() const { return Peer.Steps().Bound() + 1; }
+    // Takes the events the lockstep holds into the match's history.
+    void Drain();
+    void SendDue();
+    void SaveHere();
+    void Confirm();
+    bool MayGuess(MachineTime deadline) const;
+
+    Session& Peer;
+    bool Paced;
+    WallSource Wall;
+    PacedClock Pace;
+    MachineTime Virtual = 0;
+
+    // Every key event of both players not yet both confirmed and older than
+    // every save, in the match's order; those up to Delivered are the
+    // machine's in the present timeline.
+    std::deque<TimedKey> History;
+    std::size_t Recorded = 0;  // the first events of History already recorded
+    MachineTime Delivered = -1;
+    std::optional<MachineTime> LateFrom;
+
+    std::deque<Saved> Saves;  // oldest first
+    std::uint64_t LastTick = 0;
+    std::uint64_t Frames = 0;
+    std::deque<PendingDigest> Digests;
+    std::uint64_t DigestedTick = 0;
+    std::deque<PendingFrame> FrameLines;
+    std::uint64_t ConfirmedFrames = 0;
+
+    bool Replay = false;
+    MachineTime ReplayNow = 0;
+    MachineTime ReplayEnd = 0;
+    bool CaughtUp = false;
+    std::optional<MachineTime> LastDeadline;
+    bool GuessingNow = false;
+    MachineTime Promised = 0;  // our horizon: none of our events before it
+
+    std::string Script;
+    Stalls Seen;
+    Corrections Made;
+};
+
+}  // namespace qv::net
