@@ -29,6 +29,7 @@
 // is over: a promise of whether the player asked for another with the same
 // player, by "Play again", before the connection ended). window.qvOnline
 // then has delayTicks, and stalls once the match is over.
+// @ts-check
 'use strict';
 
 (function () {
@@ -45,7 +46,7 @@
   panel.insertBefore(box, document.getElementById('status'));
   const playButton = document.getElementById('play-online');
   const linkLine = document.getElementById('online-link');
-  const address = document.getElementById('online-address');
+  const address = /** @type {HTMLInputElement} */ (document.getElementById('online-address'));
   const copyButton = document.getElementById('online-copy');
   const stateLine = document.getElementById('online-state');
   const newButton = document.getElementById('online-new');
@@ -439,6 +440,7 @@
     // The kinds of candidate the connection runs between: here, there.
     function findPath() {
       peer.getStats().then(function (report) {
+        /** @type {RTCIceCandidatePairStats} */
         let pair = null;
         report.forEach(function (entry) {
           if (entry.type === 'transport' && entry.selectedCandidatePairId) pair = report.get(entry.selectedCandidatePairId);

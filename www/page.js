@@ -18,10 +18,11 @@
 // and the games on this screen go on as ever. window.qvPage.endWords, set
 // by the online mode, gives the words for the end of an online match;
 // window.qvPage.published says the page is a published folder.
+// @ts-check
 'use strict';
 
 (function () {
-  const canvas = document.getElementById('screen');
+  const canvas = /** @type {HTMLCanvasElement} */ (document.getElementById('screen'));
   const stage = document.getElementById('stage');
   const panel = document.getElementById('panel');
   const status = document.getElementById('status');
@@ -189,7 +190,7 @@
   function codeAt(x, y) {
     const under = document.elementFromPoint(x, y);
     const button = under && under.closest('button.touch');
-    return button && !button.hidden ? button.dataset.code : null;
+    return button instanceof HTMLElement && !button.hidden ? button.dataset.code : null;
   }
   function useTouch() {
     if (document.body.classList.contains('touch')) return;
@@ -211,7 +212,7 @@
     area.addEventListener('pointermove', function (event) {
       if (fingers.has(event.pointerId)) finger(event.pointerId, codeAt(event.clientX, event.clientY));
     });
-    for (const type of ['pointerup', 'pointercancel'])
+    for (const type of /** @type {const} */ (['pointerup', 'pointercancel']))
       area.addEventListener(type, function (event) { finger(event.pointerId, null); });
   }
   // The host lets go of the touch keys with the keyboard's when the page
@@ -224,8 +225,8 @@
   window.addEventListener('blur', fingersGone);
   document.addEventListener('visibilitychange', function () { if (document.hidden) fingersGone(); });
   // Space and Esc show where the game asks for them.
-  const spaceButton = touchKeys.querySelector('[data-code="Space"]');
-  const escButton = touchKeys.querySelector('[data-code="Escape"]');
+  const spaceButton = /** @type {HTMLElement} */ (touchKeys.querySelector('[data-code="Space"]'));
+  const escButton = /** @type {HTMLElement} */ (touchKeys.querySelector('[data-code="Escape"]'));
   function touchKeysFor(stageName) {
     spaceButton.hidden = !['title', 'result', 'second-key'].includes(stageName);
     spaceButton.textContent = stageName === 'title' ? 'Space: start' : 'Space: go on';
@@ -250,7 +251,7 @@
   // south, east, start, back, d-pad left and right.
   const padButtons = [0, 1, 9, 8, 14, 15];
   const padsSent = new Map(); // pad index -> the state last sent, as text
-  const usePads = document.getElementById('use-pads');
+  const usePads = /** @type {HTMLInputElement} */ (document.getElementById('use-pads'));
   const usePadsKey = 'quindravolex-use-pads';
   let padsPolled = false;
   function pressed(pad, index) {
@@ -314,7 +315,7 @@
   if (usePads.checked) listenForPads();
 
   document.getElementById('watch-file').addEventListener('change', function (event) {
-    const file = event.target.files[0];
+    const file = /** @type {HTMLInputElement} */ (event.target).files[0];
     if (!file) return;
     file.text().then(function (text) {
       sessionStorage.setItem(watchKey, text);
@@ -376,15 +377,15 @@
       if (car1 >= 0) lines.push(name(car1) + ' drives car 1 (red).');
       if (car2 >= 0) lines.push(name(car2) + ' drives car 2 (green).');
       padsText.textContent = lines.length > 0 ? lines.join(' ') : padsIdle();
-      padsText.dataset.car1 = car1;
-      padsText.dataset.car2 = car2;
+      padsText.dataset.car1 = String(car1);
+      padsText.dataset.car2 = String(car2);
     },
     // The online mode words how an online match ended (window.qvPage.endWords).
     qvEnded: function () {
       endedText.textContent = (window.qvPage.endWords && window.qvPage.endWords()) || 'The game has ended.';
       ended.hidden = false;
       if (recording) {
-        const save = document.getElementById('save');
+        const save = /** @type {HTMLAnchorElement} */ (document.getElementById('save'));
         save.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
         save.hidden = false;
       }

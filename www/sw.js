@@ -9,35 +9,39 @@
 //  - every other file is named by its content's hash, so the cache's copy is
 //    the file, and a new page never meets an old file under its name;
 //  - once active, the caches of older versions in the same folder go.
+// @ts-check
 'use strict';
+
+// The worker's own scope, as the type check knows it.
+const worker = /** @type {ServiceWorkerGlobalScope} */ (/** @type {unknown} */ (self));
 
 const version = '__VERSION__';
 const files = ['__FILES__'];
 // One cache per folder and version: bundles in other folders of the same
 // host keep theirs.
-const prefix = 'quindravolex ' + self.registration.scope + ' ';
+const prefix = 'quindravolex ' + worker.registration.scope + ' ';
 const cacheName = prefix + version;
 
-self.addEventListener('install', function (event) {
+worker.addEventListener('install', function (event) {
   event.waitUntil(caches.open(cacheName)
     .then(function (cache) {
       return cache.addAll(files.map(function (file) { return new Request(file, { cache: 'reload' }); }));
     })
-    .then(function () { return self.skipWaiting(); }));
+    .then(function () { return worker.skipWaiting(); }));
 });
 
-self.addEventListener('activate', function (event) {
+worker.addEventListener('activate', function (event) {
   event.waitUntil(caches.keys()
     .then(function (keys) {
       return Promise.all(keys.filter(function (key) { return key.startsWith(prefix) && key !== cacheName; })
         .map(function (key) { return caches.delete(key); }));
     })
-    .then(function () { return self.clients.claim(); }));
+    .then(function () { return worker.clients.claim(); }));
 });
 
-self.addEventListener('fetch', function (event) {
+worker.addEventListener('fetch', function (event) {
   const request = event.request;
-  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  if (request.method !== 'GET' || new URL(request.url).origin !== worker.location.origin) return;
   if (request.mode === 'navigate') {
     event.respondWith(fetch(request).catch(function () {
       return caches.open(cacheName).then(function (cache) { return cache.match('./'); })
