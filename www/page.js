@@ -30,10 +30,21 @@
   const endedText = document.getElementById('ended-text');
   const fullscreenButton = document.getElementById('fullscreen');
   const padsText = document.getElementById('pads');
-  // Not desynchronized: such a canvas takes a way of its own to the display,
-  // which some browsers (Chromium with SwiftShader) never show, black from
-  // the title on.
-  const context = canvas.getContext('2d', { alpha: false });
+  // Desynchronized (a low-latency canvas) where that is seen: its frames go
+  // to the display apart from the rest of the page, which measured cheaper
+  // for the browser at every changed frame (bench/hosts/web). Chromium whose
+  // GL is SwiftShader, the software one, never shows such a canvas (black
+  // from the title on), so there it is a plain one.
+  function glIsSwiftShader() {
+    const probe = document.createElement('canvas').getContext('webgl');
+    if (!probe) return false;
+    const info = probe.getExtension('WEBGL_debug_renderer_info');
+    const renderer = String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER));
+    const lose = probe.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    return /swiftshader/i.test(renderer);
+  }
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: !glIsSwiftShader() });
   const frame = context.createImageData(320, 200);
   const shown = new Uint32Array(frame.data.buffer);
   // A lost canvas comes back blank: the next frame is then put whole.

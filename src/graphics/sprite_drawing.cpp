@@ -112,8 +112,51 @@ std::uint8_t DrawCar(std::uint16_t x, std::uint16_t y, std::span<const std::uint
     return result;
 }
 
+namespace {
+
+// Eight item pixels at once, as bytes of a word: each opaque (non-zero)
+// source byte replaces the one below it. (b & 7Fh) + 7Fh has its top bit set
+// when b's low bits are not all zero and never carries into the next byte.
+inline std::uint64_t PaintItemWord(std::uint64_t source, std::uint64_t below) {
+    constexpr std::uint64_t Low = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t Top = 0x8080808080808080;
+    const std::uint64_t opaqueTop = (((source & Low) + Low) | source) & Top;
+    const std::uint64_t opaque = (opaqueTop >> 7) * 0xFF;
+    return (source & opaque) | (below & ~opaque);
+}
+
+// A whole item on the surface, the usual case: each row as two words of 8
+// pixels that overlap in the middle, both painted from what lay there before
+// either is written back.
+void DrawWholeItem(const std::uint8_t* frame, std::uint8_t* topLeft) {
+    constexpr std::size_t Word = sizeof(std::uint64_t);
+    constexpr std::size_t Second = ItemFrameSide - Word;
+    static_assert(ItemFrameSide >= Word && ItemFrameSide <= 2 * Word);
+    for (std::size_t r = 0; r < ItemFrameSide; ++r) {
+        const std::uint8_t* source = frame + r * ItemFrameSide;
+        std::uint8_t* target = topLeft + r * Stride;
+        std::uint64_t s0, s1, d0, d1;
+        std::memcpy(&s0, source, Word);
+        std::memcpy(&s1, source + Second, Word);
+        std::memcpy(&d0, target, Word);
+        std::memcpy(&d1, target + Second, Word);
+        const std::uint64_t first = PaintItemWord(s0, d0);
+        const std::uint64_t second = PaintItemWord(s1, d1);
+        std::memcpy(target, &first, Word);
+        std::memcpy(target + Second, &second, Word);
+    }
+}
+
+}  // namespace
+
 void DrawItem(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> itemFrame,
               std::span<std::uint8_t> destination) {
+    const std::size_t lastRowEnd = (std::size_t{y} + ItemFrameSide - 1) * Stride + x + ItemFrameSide;
+    if (x + std::size_t{ItemFrameSide} <= Stride && itemFrame.size() >= ItemFrameBytes &&
+        lastRowEnd <= destination.size()) {
+        DrawWholeItem(itemFrame.data(), destination.data() + std::size_t{y} * Stride + x);
+        return;
+    }
     for (std::size_t r = 0; r < ItemFrameSide; ++r) {
         const std::size_t columns = FrameColumns(r, ItemFrameSide, itemFrame.size());
         const std::size_t rowStart = (y + r) * Stride + x;

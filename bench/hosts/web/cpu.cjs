@@ -10,7 +10,8 @@
 //  - the processes: user + system time from /proc of Chromium's renderer
 //    processes, and of all its processes (GPU, network and browser
 //    included), and split by the kind of process.
-// Usage: [QV_TAB=WIDTHxHEIGHT] [QV_TRACE_CATEGORIES=A,B] node cpu.cjs SITE_DIR [SECONDS [RUNS [TRACE_FILE]]]
+// Usage: [QV_TAB=WIDTHxHEIGHT] [QV_TRACE_CATEGORIES=A,B] [QV_CHROMIUM_FLAGS='--a --b']
+//   node cpu.cjs SITE_DIR [SECONDS [RUNS [TRACE_FILE]]]
 //   (playwright-core on NODE_PATH; the tab is 1000 x 640 unless told)
 // TRACE_FILE: a Chromium trace of the "both turning" window of one more run,
 // left out of the figures, for trace_summary.cjs, chrome://tracing or the
@@ -76,7 +77,9 @@ async function measure(page, session, what, stage) {
 }
 
 async function run(url, trace) {
-  const browser = await launchChromium(chromium);
+  // More flags for Chromium, e.g. --disable-software-rasterizer: no WebGL on
+  // SwiftShader, and the page's desynchronized canvas with it.
+  const browser = await launchChromium(chromium, (process.env.QV_CHROMIUM_FLAGS || '').split(' ').filter(Boolean));
   try {
     // The floor: a blank page in a tab of the same size.
     const blank = await browser.newPage({ viewport });
