@@ -3,7 +3,8 @@
 # What attacks on a hosted match cost it, on 127.0.0.1 (the attacker is
 # tests/hosts/net's qv_net_rogue):
 #  - honest joiners getting in of TRIALS, each to a fresh host that an attack
-#    has hit for a second already: none; ENet connects from one address at 5,
+#    has hit for 4 s already (longer than ENet held a slot for a connect
+#    never completed): none; ENet connects from one address at 5,
 #    10 and 100 a second, never completed; and, as root (raw sockets), the
 #    same from forged sources all over the host's /16 (outside its /24) at
 #    100 and 1000 a second;
@@ -53,7 +54,7 @@ try_join() {
   host_side "$netplay" "$tests/player1.qvs" --host "$at:$port" --code "$code" >/dev/null 2>&1 &
   local host=$!
   pids=("$host")
-  if [ -n "$*" ]; then far_side "$rogue" "$at:$port" "$@" >/dev/null 2>&1 & pids+=($!); sleep 1; fi
+  if [ -n "$*" ]; then far_side "$rogue" "$at:$port" "$@" >/dev/null 2>&1 & pids+=($!); sleep 4; fi
   local ended=0
   far_side "$netplay" "$tests/player2.qvs" --join "$at:$port" --code "$code" >/dev/null 2>&1 || ended=$?
   kill "${pids[@]}" 2>/dev/null || true
