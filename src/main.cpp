@@ -178,7 +178,8 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
         session = Handshake(host, options, failed);
         if (!session) return failed;
         settings.StartTime = session->StartTime();
-        clock.emplace(*session, true, [&host] { return host.WallNow(); });
+        clock.emplace(
+            *session, true, [&host] { return host.WallNow(); }, qv::WindowHost::NetworkStep);
         host.PlayOnline(*clock, options.HostAt ? "player 1 (red)" : "player 2 (green)");
     }
     if (outputs.Recording) {

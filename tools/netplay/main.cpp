@@ -40,6 +40,8 @@ namespace {
 constexpr int ExitBadInput = 2;
 // Without --until, a side still playing this long after its last key leaves.
 constexpr qv::MachineTime IdleLimit = qv::Seconds(60);
+// The window looks at the network this often while its machine waits.
+constexpr qv::MachineTime WindowNetworkStep = qv::Milliseconds(4);
 
 struct Options {
     std::string Script;
@@ -139,11 +141,15 @@ int Play(const Options& options) {
     }
 
     const auto began = std::chrono::steady_clock::now();
-    net::LockstepClock clock(*session, options.Paced, [began] {
-        return static_cast<MachineTime>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
-    });
-    netplay::NetplayHost host(clock, script->Events, options.Paced);
+    // Paced, the network is looked at as often as a window does.
+    net::LockstepClock clock(
+        *session, options.Paced,
+        [began] {
+            return static_cast<MachineTime>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
+        },
+        WindowNetworkStep);
+    netplay::NetplayHost host(clock, script->Events);
     host.StopRequested = [] { return StopSignalExitCode(); };
     host.Limit = options.Until.value_or((script->Events.empty() ? 0 : script->Events.back().When) + IdleLimit);
     Machine pc(host, MachineSettings{.StartTime = session->StartTime()});
