@@ -27,9 +27,9 @@
 #include "hosts/key_script/script_file.h"
 #include "hosts/key_script/shown_text.h"
 #include "hosts/net/disagreement_file.h"
+#include "hosts/net/handshake.h"
 #include "hosts/net/join_code.h"
 #include "hosts/net/peer_address.h"
-#include "hosts/net/session.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/shared/stop_signals.h"
 #include "tools/netplay/netplay_host.h"
@@ -98,7 +98,7 @@ std::unique_ptr<qv::net::Session> Handshake(const Options& options, const qv::Ke
     };
     const std::uint64_t fingerprint = TaggedFingerprint(options.BuildTag);
     if (options.Join)
-        return net::Session::Join(
+        return net::JoinMatch(
             {.Host = options.Join->Host, .Port = options.Join->Port, .Fingerprint = fingerprint, .Code = *options.Code},
             stop, failure);
     const net::JoinCode code = options.Code.value_or(net::NewJoinCode());
@@ -113,7 +113,7 @@ std::unique_ptr<qv::net::Session> Handshake(const Options& options, const qv::Ke
         .DelayTicks = options.DelayTicks,
         .Note = [](const std::string& line) { std::cerr << line << '\n'; },
     };
-    return net::Session::Host(settings, stop, failure);
+    return net::HostMatch(settings, stop, failure);
 }
 
 void WriteStats(const std::string& path, const qv::net::Session& session, const qv::net::LockstepClock& clock,
