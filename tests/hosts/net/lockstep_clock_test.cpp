@@ -155,6 +155,30 @@ TEST(LockstepClockTest, TheOneWaitHoldsForThePeerAndEndsOnTime) {
     EXPECT_EQ(two.Clock.Now(), Milliseconds(100));
 }
 
+TEST(LockstepClockTest, ManyKeysAtOneMomentAreAMatchLikeAnyOther) {
+    // A player mashing a key while the other side holds the clock: every
+    // event is stamped for the same moment.
+    for (const int taps : {20, 32, 33, 40, 100}) {
+        Match match;
+        for (int i = 0; i < taps; ++i) {
+            EXPECT_TRUE(match.One.Press(true, Keys::Space));
+            EXPECT_TRUE(match.One.Press(false, Keys::Space));
+        }
+        match.Run(Seconds(2));
+        EXPECT_FALSE(match.One.Clock.Ended()) << taps << " taps: " << match.One.Peer.EndLine();
+        EXPECT_FALSE(match.Two.Clock.Ended()) << taps << " taps: " << match.Two.Peer.EndLine();
+        EXPECT_EQ(match.Two.Clock.Now(), Seconds(2)) << taps << " taps";
+        ASSERT_EQ(match.Two.Got.size(), 2u * taps) << taps << " taps";
+        for (std::size_t i = 0; i < match.Two.Got.size(); ++i)
+            ASSERT_EQ(match.Two.Got[i].Type, i % 2 == 0 ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp)
+                << taps << " taps, event " << i;
+        EXPECT_EQ(match.One.Clock.MatchScript(), match.Two.Clock.MatchScript()) << taps << " taps";
+        // One moment holds what the keyboard can; the next takes the rest.
+        for (std::size_t i = 0; i < match.Two.Got.size(); ++i)
+            EXPECT_EQ(match.Two.Got[i].When, D + static_cast<MachineTime>(i / MaxEventsAtOnce)) << taps << " taps";
+    }
+}
+
 // A peer that is no game: raw messages on its end of the wire.
 struct RawPeer {
     RawPeer() {
