@@ -12,14 +12,17 @@ LockstepClock::LockstepClock(Session& session, bool paced, WallSource wall, Mach
     Script = StartLine(session.StartTime());
 }
 
-bool LockstepClock::Press(const ScriptEvent& event) {
+bool LockstepClock::Press(const ScriptEvent& event, MachineTime happened) {
     switch (event.Type) {
         case ScriptEvent::Kind::KeyDown:
         case ScriptEvent::Kind::KeyUp: {
             // Live input is never before the present: a key seen while the
-            // program computed counts from just after it.
-            const MachineTime when = Paced ? Pace.Stamp(Wall()) : std::max(Virtual, Wall());
-            return Peer.Steps().Press(when, event.Type == ScriptEvent::Kind::KeyDown, event.Key);
+            // program computed counts from just after it. A press made while
+            // the peer held the clock keeps its length.
+            const bool down = event.Type == ScriptEvent::Kind::KeyDown;
+            if (!PlayerMayPress(Peer.Local(), event.Key)) return false;
+            const MachineTime when = Paced ? Pace.StampKey(event.Key, down, happened) : std::max(Virtual, Wall());
+            return Peer.Steps().Press(when, down, event.Key);
         }
         case ScriptEvent::Kind::Close: Closed = true; return true;
         case ScriptEvent::Kind::Byte: return false;

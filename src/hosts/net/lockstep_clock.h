@@ -54,7 +54,7 @@ public:
     // A key of the local player, seen now: stamped in machine time, plus the
     // delay; false for a key the player may not press. A close is this
     // side's alone: the match ends here at once, and the peer hears of it.
-    bool Press(const ScriptEvent& event) override;
+    bool Press(const ScriptEvent& event, MachineTime happened) override;
 
     // Digests the game after each tick.
     void Entered(const Machine& machine) override;

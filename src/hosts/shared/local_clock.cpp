@@ -8,12 +8,14 @@ void LocalClock::Watch(std::vector<ScriptEvent> events) {
     Watching = true;
 }
 
-bool LocalClock::Press(const ScriptEvent& event) {
+bool LocalClock::Press(const ScriptEvent& event, MachineTime happened) {
     // While a script plays, the players only watch; closing the window ends
     // a watch as well.
     if (Watching && event.Type != ScriptEvent::Kind::Close) return false;
     ScriptEvent stamped = event;
-    stamped.When = Pace.Stamp(Wall());
+    const bool key = event.Type == ScriptEvent::Kind::KeyDown || event.Type == ScriptEvent::Kind::KeyUp;
+    stamped.When = key ? Pace.StampKey(event.Key, event.Type == ScriptEvent::Kind::KeyDown, happened)
+                       : Pace.Stamp(happened);
     if (OnRecorded) OnRecorded(stamped);
     Timeline.Add(stamped);
     return true;

@@ -27,7 +27,7 @@ public:
     MachineTime Now() const override { return Pace.Now(); }
     MachineTime WallNow() const override { return Wall(); }
     MachineTime WallAt(MachineTime when) const override { return Pace.WallAt(when); }
-    bool Press(const ScriptEvent& event) override;
+    bool Press(const ScriptEvent& event, MachineTime happened) override;
     std::optional<MachineTime> End(MachineTime deadline) override { return Timeline.WaitEnd(deadline); }
     void Arrive(Machine& machine, MachineTime end) override;
 

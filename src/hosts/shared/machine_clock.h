@@ -55,10 +55,10 @@ public:
     // The key this side's player presses for `key` of its keyboard; none for
     // a key that is not theirs.
     virtual std::optional<PcKey> OwnKey(PcKey key) const { return key; }
-    // A live event (its time is the clock's to give), seen now: stamped in
-    // machine time and due at the next wait. False, and nothing done, for one
-    // the clock does not take.
-    virtual bool Press(const ScriptEvent& event) = 0;
+    // A live event (its time is the clock's to give) that happened at wall
+    // time `happened`, seen now: stamped in machine time and due at the next
+    // wait. False, and nothing done, for one the clock does not take.
+    virtual bool Press(const ScriptEvent& event, MachineTime happened) = 0;
     // Every key event of the run, with its machine time, once that is final.
     std::function<void(const ScriptEvent&)> OnRecorded;
 

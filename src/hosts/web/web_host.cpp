@@ -65,7 +65,8 @@ MachineTime PageNanoseconds() { return static_cast<MachineTime>(emscripten_get_n
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* host) {
     return static_cast<WebHost*>(host)->PageKey(event->code, type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat != 0,
-                                                event->ctrlKey != 0 || event->metaKey != 0)
+                                                event->ctrlKey != 0 || event->metaKey != 0,
+                                                static_cast<MachineTime>(event->timestamp * 1e6))
                ? EM_TRUE
                : EM_FALSE;
 }
@@ -180,21 +181,23 @@ MachineTime WebHost::Poll(Machine& machine) {
 // when the last one lets go: a key already down sends no second make code,
 // repeats being the machine's keyboard's job. Pause, which sends nothing
 // when let go, is sent at every press.
-void WebHost::SendKey(KeySource source, PcKey key, bool down) {
-    if (down ? Keys.Press(source, key) || key.Pause : Keys.Release(source, key)) KeyChanged(key, down);
+void WebHost::SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened) {
+    if (down ? Keys.Press(source, key) || key.Pause : Keys.Release(source, key)) KeyChanged(key, down, happened);
 }
 
-void WebHost::KeyChanged(PcKey key, bool down) {
+void WebHost::KeyChanged(PcKey key, bool down, std::optional<MachineTime> happened) {
     const auto own = Clock->OwnKey(key);
-    if (!own || !Clock->Press({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, *own, 0})) return;
+    const MachineTime now = PageNanoseconds();
+    const ScriptEvent event{0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, own.value_or(key), 0};
+    if (!own || !Clock->Press(event, std::min(happened.value_or(now), now))) return;
     QuietWakes = 0;
     qv_page_wake();
 }
 
-bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld) {
+bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld, MachineTime happened) {
     const auto key = PcKeyForCode(code);
     if (!key) return false;
-    if (!repeat) SendKey(KeySource::Keyboard, *key, down);
+    if (!repeat) SendKey(KeySource::Keyboard, *key, down, happened);
     // The browser keeps its shortcuts; every other key is the game's.
     return !commandHeld && !IsFunctionKey(code);
 }

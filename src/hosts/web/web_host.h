@@ -45,9 +45,10 @@ public:
     MachineTime Poll(Machine& machine) override;
     void Show(const Machine& machine) override;
 
-    // A key event from the page, by KeyboardEvent.code. Returns whether the
-    // page should keep it from the browser (no scrolling on arrows and Space).
-    bool PageKey(std::string_view code, bool down, bool repeat, bool commandHeld);
+    // A key event from the page, by KeyboardEvent.code, that happened at
+    // page time `happened` (its timeStamp). Returns whether the page should
+    // keep it from the browser (no scrolling on arrows and Space).
+    bool PageKey(std::string_view code, bool down, bool repeat, bool commandHeld, MachineTime happened);
     // The page lost the keyboard or was hidden: every key held on the
     // keyboard or the touch controls is let go.
     void PageFocusLost();
@@ -88,11 +89,12 @@ private:
     void SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) override;
     std::uint32_t WhileHeld() override;
 
-    // A key went down or up on the keyboard or a pad.
-    void SendKey(KeySource source, PcKey key, bool down);
+    // A key went down or up on the keyboard or a pad, at page time
+    // `happened` where the page says, or else now.
+    void SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened = std::nullopt);
     // A PC key went down or up for the machine: the one way live input
     // reaches the clock.
-    void KeyChanged(PcKey key, bool down);
+    void KeyChanged(PcKey key, bool down, std::optional<MachineTime> happened = std::nullopt);
     // A line of the match's key script, to the page's recording.
     void RecordLine(const ScriptEvent& event);
     // Tells the page which pad drives which car, when that changed.

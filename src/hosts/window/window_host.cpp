@@ -121,6 +121,8 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     host->Pads = std::make_unique<GamePads>();  // started once the first picture is up
     // Keys are keys, not text: no input method stands between them and the game.
     SDL_StopTextInput();
+    // The display's messages carry the moment each key event happened.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_ShowCursor(SDL_DISABLE);  // SDL hides it only while it is over the window
     return host;
 }
@@ -229,14 +231,14 @@ void WindowHost::TakeEvents() {
     while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
-void WindowHost::Enter(ScriptEvent event) { Clock->Press(event); }
+void WindowHost::Enter(ScriptEvent event, MachineTime happened) { Clock->Press(event, happened); }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             // Closing the window ends a watch as well: the close joins the
             // timeline like any other event.
-            Enter({0, ScriptEvent::Kind::Close, {}, 0});
+            Enter({0, ScriptEvent::Kind::Close, {}, 0}, Wall.Now());
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -246,6 +248,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
                 default: break;
             }
             break;
+        case SDL_SYSWMEVENT: Moments.Seen(*event.syswm.msg, Wall.Now()); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(event.key); break;
         // Pads: one more source of the players' keys.
@@ -261,6 +264,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
 }
 
 void WindowHost::HandleKey(const SDL_KeyboardEvent& event) {
+    const MachineTime happened = Moments.Happened(Wall.Now());
     // The machine's keyboard makes the repeats, as a PC keyboard does.
     if (event.repeat != 0) return;
     const SDL_Scancode scancode = event.keysym.scancode;
@@ -274,19 +278,19 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& event) {
         const auto key = PcKeyForScancode(scancode);
         if (!key || Held[index]) return;
         Held[index] = true;
-        SendKey(KeySource::Keyboard, *key, true);
+        SendKey(KeySource::Keyboard, *key, true, happened);
     } else if (Held[index]) {
         Held[index] = false;
-        SendKey(KeySource::Keyboard, *PcKeyForScancode(scancode), false);
+        SendKey(KeySource::Keyboard, *PcKeyForScancode(scancode), false, happened);
     }
 }
 
-void WindowHost::SendKey(KeySource source, PcKey key, bool down) {
+void WindowHost::SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened) {
     const auto own = Clock->OwnKey(key);
     if (!own) return;
     key = *own;
     if (down ? Keys.Press(source, key) : Keys.Release(source, key))
-        Enter({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0});
+        Enter({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0}, happened.value_or(Wall.Now()));
 }
 
 // Losing the focus lets go of every key of the keyboard, so no car drives on

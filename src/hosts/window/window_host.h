@@ -20,6 +20,7 @@
 #include "hosts/shared/local_clock.h"
 #include "hosts/shared/machine_clock.h"
 #include "hosts/window/game_pads.h"
+#include "hosts/window/key_moments.h"
 #include "hosts/window/screen.h"
 #include "hosts/window/script_recorder.h"
 #include "hosts/window/tick_log.h"
@@ -90,16 +91,17 @@ private:
     void SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) override;
     std::uint32_t WhileHeld() override;
 
-    // A live event, to the clock to stamp and queue.
-    void Enter(ScriptEvent event);
+    // A live event that happened at wall time `happened`, to the clock to
+    // stamp and queue.
+    void Enter(ScriptEvent event, MachineTime happened);
     void TakeEvents();
     void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& event);
     void ReleaseAllKeys();
     // A key went down or up on one of the player's devices: a make code goes
     // into the timeline when the first source presses it, a break code when
-    // the last one lets go.
-    void SendKey(KeySource source, PcKey key, bool down);
+    // the last one lets go. It happened at `happened`, or else now.
+    void SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened = std::nullopt);
     void PresentIfRoom(MachineTime wallDeadline);
     void StartPadsIfRoom(MachineTime wallDeadline);
     // An event while the window waits for the other machine: the exit code
@@ -123,6 +125,7 @@ private:
     std::bitset<SDL_NUM_SCANCODES> Held;
     std::unique_ptr<GamePads> Pads;
     HeldKeys Keys;  // on the keyboard and the pads
+    KeyMoments Moments;
 
     // The last frame taken, and whether the window has yet to be told of it.
     LastFrame Taken;

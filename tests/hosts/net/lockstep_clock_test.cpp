@@ -27,7 +27,7 @@ struct Side {
         Clock.OnRecorded = [this](const ScriptEvent& event) { Got.push_back(event); };
     }
     bool Press(bool down, PcKey key) {
-        return Clock.Press({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0});
+        return Clock.Press({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0}, Wall);
     }
     // As far toward `deadline` as the peer lets it; whether it moved.
     bool Run(MachineTime deadline) {
@@ -130,6 +130,30 @@ TEST(LockstepClockTest, APacedSideSkipsTheTimeItWasHeldAsAStall) {
     EXPECT_EQ(two.Clock.StallsSeen().Count, 1u);
     EXPECT_EQ(two.Clock.StallsSeen().Longest, two.Wall - (D - 1));
     EXPECT_EQ(two.Clock.WallAt(two.Clock.Now()), two.Wall);
+}
+
+TEST(LockstepClockTest, ATapWhileThePeerHoldsTheMatchReachesBothMachines) {
+    Match match(true);
+    Side& two = match.Two;
+    EXPECT_TRUE(two.Run(Milliseconds(200)));
+    // An outage: machine time stands still here while an 80 ms tap of Esc
+    // comes a second into it.
+    two.Wall += Seconds(1);
+    EXPECT_TRUE(two.Press(true, Keys::Esc));
+    two.Wall += Milliseconds(80);
+    EXPECT_TRUE(two.Press(false, Keys::Esc));
+    // The link comes back: both play on, a little at a time.
+    for (int i = 0; i < 100 && (match.One.Got.size() < 2 || two.Got.size() < 2); ++i) {
+        match.One.Wall += Milliseconds(10);
+        two.Wall += Milliseconds(10);
+        two.Clock.WaitHeld(0);
+        match.Run(match.One.Clock.Now() + Milliseconds(10));
+    }
+    ASSERT_EQ(match.One.Got.size(), 2u);
+    ASSERT_EQ(two.Got.size(), 2u);
+    EXPECT_EQ(match.One.Got[1].When - match.One.Got[0].When, Milliseconds(80));
+    EXPECT_EQ(two.Got[0].When, match.One.Got[0].When);
+    EXPECT_EQ(two.Got[1].When, match.One.Got[1].When);
 }
 
 TEST(LockstepClockTest, TheOneWaitHoldsForThePeerAndEndsOnTime) {
@@ -242,7 +266,7 @@ TEST(LockstepClockTest, ADigestForATickNotYetPlayedIsComparedOncePlayed) {
 
 TEST(LockstepClockTest, ACloseEndsThisSideAtOnceAndThePeerHearsWhy) {
     Match match;
-    EXPECT_TRUE(match.Two.Clock.Press({0, ScriptEvent::Kind::Close, {}, 0}));
+    EXPECT_TRUE(match.Two.Clock.Press({0, ScriptEvent::Kind::Close, {}, 0}, 0));
     EXPECT_EQ(match.Two.Clock.Ended(), 0);
     match.Two.Peer.Leave();
     match.One.Clock.End(Milliseconds(10));

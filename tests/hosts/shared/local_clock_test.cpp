@@ -58,7 +58,7 @@ TEST(LocalClockTest, AKeySeenDuringAWaitEndsItAtTheKeysStamp) {
     LocalRig rig;
     rig.Waiter.Meanwhile = [&] {
         rig.Wall = Start + Milliseconds(7);
-        EXPECT_TRUE(rig.Clock.Press({0, ScriptEvent::Kind::KeyDown, Keys::Up, 0}));
+        EXPECT_TRUE(rig.Clock.Press({0, ScriptEvent::Kind::KeyDown, Keys::Up, 0}, rig.Wall));
     };
     WaitOnClock(rig.Clock, rig.Waiter, rig.Pc, Milliseconds(20));
     EXPECT_EQ(rig.Clock.Now(), Milliseconds(7));
@@ -83,8 +83,8 @@ TEST(LocalClockTest, AStopEndsTheWaitWhereItIs) {
 TEST(LocalClockTest, AWatchedScriptTakesTheKeyboardsPlaceButNotTheClose) {
     LocalRig rig;
     rig.Clock.Watch({{Milliseconds(5), ScriptEvent::Kind::KeyDown, Keys::Left, 0}});
-    EXPECT_FALSE(rig.Clock.Press({0, ScriptEvent::Kind::KeyDown, Keys::Up, 0}));
-    EXPECT_TRUE(rig.Clock.Press({0, ScriptEvent::Kind::Close, {}, 0}));
+    EXPECT_FALSE(rig.Clock.Press({0, ScriptEvent::Kind::KeyDown, Keys::Up, 0}, rig.Wall));
+    EXPECT_TRUE(rig.Clock.Press({0, ScriptEvent::Kind::Close, {}, 0}, rig.Wall));
     ASSERT_EQ(rig.Recorded.size(), 1u);
     EXPECT_EQ(rig.Recorded[0].Type, ScriptEvent::Kind::Close);
     WaitOnClock(rig.Clock, rig.Waiter, rig.Pc, Milliseconds(20));
