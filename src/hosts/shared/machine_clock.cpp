@@ -4,11 +4,12 @@
 namespace qv {
 
 void WaitOnClock(MachineClock& clock, ClockWaiter& host, Machine& machine, MachineTime deadline) {
-    clock.AtWait(machine);
+    if (clock.AtWait(machine)) return;
     host.WaitBegins(clock.WallAt(clock.End(deadline).value_or(clock.Now())));
     // The end moves earlier when a key event arrives during the wait.
     std::optional<MachineTime> end;
     for (;;) {
+        if (clock.AtWait(machine)) return;
         if (const auto code = host.StopAsked()) return machine.RequestAbnormalEnd(*code);
         if (const auto code = clock.Ended()) return machine.RequestAbnormalEnd(*code);
         end = clock.End(deadline);

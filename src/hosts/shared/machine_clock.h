@@ -15,19 +15,23 @@
 //   match; machine time never passes the peer's horizon, so every tick
 //   played is final.
 //
-// A rollback clock plugs in behind the same interface: it plays its own keys
-// at once and predicts the peer's, so some ticks are played before they are
-// final. What it needs is here:
-// - AtWait runs at the start of every wait, where the program stands at the
-//   same place every frame in play: there it restores the match to the last
-//   tick saved before a late event of the peer and plays the ticks again, up
-//   to the present, before the wait goes on.
-// - Confirmed says whether the tick being played is final. What must stay
-//   exact keeps to final ticks: Entered digests only those; OnRecorded gets
-//   an event once its place in the match is final; a host's trace of the
-//   frames shown is written only while Confirmed holds.
-// - End and WhileHeld are how it bounds prediction: past its limit of ticks
-//   predicted, End has no answer and the host waits as for a lockstep peer.
+// A rollback clock (hosts/net/rollback_clock.h) plugs in behind the same
+// interface: it plays its own keys at once and guesses the peer's, so some
+// ticks are played before they are final. What it needs is here:
+// - AtWait runs at the start of every wait and at every turn of its loop,
+//   where the program stands at the same place every frame in play: there
+//   it puts the match back to the last tick saved before a late event of
+//   the peer and returns true, and the wait ends at once, so the machine
+//   plays the ticks again up to the present (its Correct).
+// - Replaying says that the machine plays again ticks it played before: a
+//   host shows and traces nothing meanwhile. What must stay exact keeps to
+//   final ticks: Entered digests only those (its TakeTick); OnRecorded gets
+//   an event once its place in the match is final (its OnDelivered); the
+//   trace of confirmed frames is the clock's to write, as they become final.
+// - End and WaitHeld are how it bounds guessing: past its limit of ticks
+//   guessed, End has no answer and the host waits as for a lockstep peer
+//   (its WaitForPeer); PressAt-like typed keys stay its own, as the
+//   lockstep's are (netplay_host.cpp).
 
 #include <cstdint>
 #include <functional>
@@ -62,11 +66,15 @@ public:
     // Every key event of the run, with its machine time, once that is final.
     std::function<void(const ScriptEvent&)> OnRecorded;
 
-    // Called on every entry of the machine, and at the start of every wait.
+    // Called on every entry of the machine, and at every turn of a wait;
+    // true from AtWait ends the wait at once.
     virtual void Entered(const Machine& machine) { static_cast<void>(machine); }
-    virtual void AtWait(Machine& machine) { Entered(machine); }
-    // Whether the tick the machine plays now is final.
-    virtual bool Confirmed() const { return true; }
+    virtual bool AtWait(Machine& machine) {
+        Entered(machine);
+        return false;
+    }
+    // Whether the machine plays again ticks it played before.
+    virtual bool Replaying() const { return false; }
 
     // Where a wait for `deadline` may end: the deadline or an earlier key
     // event; none while something other than time holds the clock back.

@@ -235,6 +235,8 @@ void WebHost::AnnouncePads() {
 // A changed frame is kept until the program sleeps: of the frames made in
 // one burst, only the last can be seen.
 void WebHost::Show(const Machine& machine) {
+    // Ticks played again are not seen: only the present is shown.
+    if (Clock->Replaying()) return;
     if (Shown.TakeIfChanged(machine)) ShownPending = true;
     if (OnShow) OnShow(machine, Now());
 }

@@ -304,6 +304,8 @@ void WindowHost::ReleaseAllKeys() {
 }
 
 void WindowHost::Show(const Machine& machine) {
+    // Ticks played again are not seen: only the present is shown.
+    if (Clock->Replaying()) return;
     if (OnShow) OnShow(machine, Now());
     Screen->FrameShown();
     // A frame equal to the last one taken needs no upload.
