@@ -19,6 +19,7 @@
 #include "hosts/key_script/script_file.h"
 #include "hosts/key_script/shown_text.h"
 #include "hosts/net/disagreement_file.h"
+#include "hosts/net/handshake.h"
 #include "hosts/net/join_code.h"
 #include "hosts/net/lockstep_clock.h"
 #include "hosts/shared/local_time.h"
@@ -119,7 +120,7 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
             .DelayTicks = std::nullopt,
             .Note = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
         };
-        session = net::Session::Host(settings, stop, failure);
+        session = net::HostMatch(settings, stop, failure);
     } else {
         host.SetTitle("QUINDRAVOLEX - joining " + options.Join->Host);
         host.ShowWaiting(JoinWaitingLines(options.Join->Host, options.Join->Port));
@@ -127,7 +128,7 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
                                          .Port = options.Join->Port,
                                          .Fingerprint = ProgramFingerprint(),
                                          .Code = options.Code};
-        session = net::Session::Join(settings, stop, failure);
+        session = net::JoinMatch(settings, stop, failure);
     }
     if (!session && !failure.Line.empty()) std::fprintf(stderr, "%s\n", failure.Line.c_str());
     exitCode = failure.ExitCode;
@@ -178,7 +179,8 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
         session = Handshake(host, options, failed);
         if (!session) return failed;
         settings.StartTime = session->StartTime();
-        clock.emplace(*session, true, [&host] { return host.WallNow(); });
+        clock.emplace(
+            *session, true, [&host] { return host.WallNow(); }, qv::WindowHost::NetworkStep);
         host.PlayOnline(*clock, options.HostAt ? "player 1 (red)" : "player 2 (green)");
     }
     if (outputs.Recording) {

@@ -27,9 +27,9 @@
 #include "hosts/key_script/script_file.h"
 #include "hosts/key_script/shown_text.h"
 #include "hosts/net/disagreement_file.h"
+#include "hosts/net/handshake.h"
 #include "hosts/net/join_code.h"
 #include "hosts/net/peer_address.h"
-#include "hosts/net/session.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/shared/stop_signals.h"
 #include "tools/netplay/netplay_host.h"
@@ -40,6 +40,8 @@ namespace {
 constexpr int ExitBadInput = 2;
 // Without --until, a side still playing this long after its last key leaves.
 constexpr qv::MachineTime IdleLimit = qv::Seconds(60);
+// The window looks at the network this often while its machine waits.
+constexpr qv::MachineTime WindowNetworkStep = qv::Milliseconds(4);
 
 struct Options {
     std::string Script;
@@ -96,7 +98,7 @@ std::unique_ptr<qv::net::Session> Handshake(const Options& options, const qv::Ke
     };
     const std::uint64_t fingerprint = TaggedFingerprint(options.BuildTag);
     if (options.Join)
-        return net::Session::Join(
+        return net::JoinMatch(
             {.Host = options.Join->Host, .Port = options.Join->Port, .Fingerprint = fingerprint, .Code = *options.Code},
             stop, failure);
     const net::JoinCode code = options.Code.value_or(net::NewJoinCode());
@@ -111,7 +113,7 @@ std::unique_ptr<qv::net::Session> Handshake(const Options& options, const qv::Ke
         .DelayTicks = options.DelayTicks,
         .Note = [](const std::string& line) { std::cerr << line << '\n'; },
     };
-    return net::Session::Host(settings, stop, failure);
+    return net::HostMatch(settings, stop, failure);
 }
 
 void WriteStats(const std::string& path, const qv::net::Session& session, const qv::net::LockstepClock& clock,
@@ -139,11 +141,15 @@ int Play(const Options& options) {
     }
 
     const auto began = std::chrono::steady_clock::now();
-    net::LockstepClock clock(*session, options.Paced, [began] {
-        return static_cast<MachineTime>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
-    });
-    netplay::NetplayHost host(clock, script->Events, options.Paced);
+    // Paced, the network is looked at as often as a window does.
+    net::LockstepClock clock(
+        *session, options.Paced,
+        [began] {
+            return static_cast<MachineTime>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
+        },
+        WindowNetworkStep);
+    netplay::NetplayHost host(clock, script->Events);
     host.StopRequested = [] { return StopSignalExitCode(); };
     host.Limit = options.Until.value_or((script->Events.empty() ? 0 : script->Events.back().When) + IdleLimit);
     Machine pc(host, MachineSettings{.StartTime = session->StartTime()});

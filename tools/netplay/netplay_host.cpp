@@ -6,12 +6,12 @@
 
 namespace qv::netplay {
 
-NetplayHost::NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys, bool paced)
-    : Clock(clock), Own(std::move(ownKeys)), Paced(paced) {}
+NetplayHost::NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys)
+    : Clock(clock), Own(std::move(ownKeys)) {}
 
 MachineTime NetplayHost::Poll(Machine& machine) {
-    Clock.TakeTick(machine);
-    EndIfOver(machine);
+    Clock.Entered(machine);
+    if (const auto code = StopAsked()) machine.RequestAbnormalEnd(*code);
     return Clock.Now();
 }
 
@@ -26,48 +26,29 @@ void NetplayHost::PressDue() {
     }
 }
 
-bool NetplayHost::EndIfOver(Machine& machine) {
+std::optional<int> NetplayHost::StopAsked() {
     if (StopRequested && !Leaving)
         if (const int code = StopRequested(); code != 0) Leaving = code;
     if (!Leaving && Clock.Now() >= Limit) Leaving = ExitTimeLimit;
-    if (Leaving) {
-        Clock.PeerSession().Leave();
-        machine.RequestAbnormalEnd(*Leaving);
-        return true;
-    }
-    if (!Clock.PeerSession().Ended()) return false;
-    machine.RequestAbnormalEnd(Clock.PeerSession().ExitCode());
-    return true;
+    if (Leaving) Clock.PeerSession().Leave();
+    return Leaving ? Leaving : Clock.Ended();
+}
+
+void NetplayHost::SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) {
+    const MachineTime left = std::min(wallEnd - Clock.WallNow(), longest.value_or(wallEnd));
+    if (left >= Milliseconds(2))
+        Clock.Service(static_cast<std::uint32_t>(left / Milliseconds(1) - 1));
+    else
+        std::this_thread::sleep_for(std::chrono::nanoseconds(left));
 }
 
 void NetplayHost::WaitUntil(Machine& machine, MachineTime deadline) {
-    Clock.TakeTick(machine);
+    PressDue();
     // The script's next key and the time limit are deadlines too.
     MachineTime until = std::min(deadline, Limit);
-    for (;;) {
-        if (EndIfOver(machine)) return;
-        PressDue();
-        if (NextOwn < Own.size()) until = std::min(until, Own[NextOwn].When);
-        Clock.Service(0);
-        if (Clock.PeerSession().Ended()) continue;
-        const auto end = Clock.End(until);
-        if (!end) {
-            Clock.WaitForPeer(5);
-            continue;
-        }
-        const MachineTime wake = Clock.WallAt(*end);
-        if (Paced)
-            for (MachineTime left = wake - Clock.WallNow(); left > 0 && !Clock.PeerSession().Ended();
-                 left = wake - Clock.WallNow()) {
-                if (left >= Milliseconds(2))
-                    Clock.Service(static_cast<std::uint32_t>(left / Milliseconds(1) - 1));
-                else
-                    std::this_thread::sleep_for(std::chrono::nanoseconds(left));
-            }
-        Clock.Arrive(machine, *end);
-        PressDue();
-        return;
-    }
+    if (NextOwn < Own.size()) until = std::min(until, Own[NextOwn].When);
+    WaitOnClock(Clock, *this, machine, until);
+    PressDue();
 }
 
 }  // namespace qv::netplay

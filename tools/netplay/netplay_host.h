@@ -16,9 +16,9 @@
 
 namespace qv::netplay {
 
-class NetplayHost : public Host {
+class NetplayHost : public Host, private ClockWaiter {
 public:
-    NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys, bool paced);
+    NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys);
 
     // Called whenever a frame becomes visible.
     std::function<void(const Machine&, MachineTime)> OnShow;
@@ -35,13 +35,15 @@ public:
     }
 
 private:
+    std::optional<int> StopAsked() override;
+    void SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) override;
+    std::uint32_t WhileHeld() override { return 5; }
+
     void PressDue();
-    bool EndIfOver(Machine& machine);
 
     net::LockstepClock& Clock;
     std::vector<ScriptEvent> Own;
     std::size_t NextOwn = 0;
-    bool Paced;
     // The script closed the window or a signal came: we leave the match.
     std::optional<int> Leaving;
 };

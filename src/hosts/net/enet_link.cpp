@@ -436,23 +436,25 @@ namespace {
 
 class EnetWire final : public MatchWire {
 public:
-    explicit EnetWire(std::unique_ptr<NetLink> link) : Link(std::move(link)) {}
+    explicit EnetWire(NetLink& link) : Link(link) {}
+    explicit EnetWire(std::unique_ptr<NetLink> link) : Link(*link), Owned(std::move(link)) {}
     Event Service(std::uint32_t waitMs) override {
-        NetLink::Event event = Link->Service(waitMs);
+        NetLink::Event event = Link.Service(waitMs);
         // The peer is connected already: a connection is no news.
-        while (event.Type == NetLink::Event::Kind::Connected) event = Link->Service(0);
+        while (event.Type == NetLink::Event::Kind::Connected) event = Link.Service(0);
         switch (event.Type) {
             case NetLink::Event::Kind::Received: return {Event::Kind::Received, std::move(event.Bytes)};
             case NetLink::Event::Kind::Gone: return {Event::Kind::Gone, {}};
             default: return {};
         }
     }
-    void Send(const Message& message, bool reliable) override { Link->Send(message, reliable); }
-    void Close(std::uint32_t lingerMs) override { Link->Close(lingerMs); }
-    std::string PeerName() const override { return Link->PeerName(); }
+    void Send(const Message& message, bool reliable) override { Link.Send(message, reliable); }
+    void Close(std::uint32_t lingerMs) override { Link.Close(lingerMs); }
+    std::string PeerName() const override { return Link.PeerName(); }
 
 private:
-    std::unique_ptr<NetLink> Link;
+    NetLink& Link;
+    std::unique_ptr<NetLink> Owned;
 };
 
 }  // namespace
@@ -460,5 +462,7 @@ private:
 std::unique_ptr<MatchWire> MatchWireOf(std::unique_ptr<NetLink> link) {
     return std::make_unique<EnetWire>(std::move(link));
 }
+
+std::unique_ptr<MatchWire> MatchWireOf(NetLink& link) { return std::make_unique<EnetWire>(link); }
 
 }  // namespace qv::net

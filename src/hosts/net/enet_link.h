@@ -98,5 +98,8 @@ private:
 
 // The link to the chosen peer as the match's wire.
 std::unique_ptr<MatchWire> MatchWireOf(std::unique_ptr<NetLink> link);
+// The same, the link staying the caller's (for the handshake, which may let
+// the peer go and wait for another).
+std::unique_ptr<MatchWire> MatchWireOf(NetLink& link);
 
 }  // namespace qv::net

@@ -29,7 +29,14 @@ Lockstep::Lockstep(Player local, std::uint8_t delayTicks) : Me(local), D(DelayTi
 
 bool Lockstep::Press(MachineTime now, bool down, PcKey key) {
     if (!PlayerMayPress(Me, key)) return false;
-    const NetKey event{std::max(now + D, LastStamp), down, key};
+    NetKey event{std::max(now + D, LastStamp), down, key};
+    // Keys pressed while the clock stands still (a stall, a wait for the
+    // peer) share one moment. Past what the keyboard can hold at once the
+    // next moment takes them, a nanosecond on: the keyboard line sends them
+    // one after the other all the same, and loses whole keys it has no room
+    // for, as a PC keyboard does.
+    if (event.When == LastStamp && AtLastStamp >= MaxEventsAtOnce) ++event.When;
+    AtLastStamp = event.When == LastStamp ? AtLastStamp + 1 : 1;
     LastStamp = event.When;
     Unconfirmed.push_back(event);
     Insert({event, Me});
@@ -37,19 +44,22 @@ bool Lockstep::Press(MachineTime now, bool down, PcKey key) {
 }
 
 bool Lockstep::AdvanceDue(MachineTime now) const {
-    if (now + D >= SentHorizon + TickPeriod / 2) return true;
+    if (now + D >= SentHorizon + TickPeriod / 2 || ConfirmationOwed) return true;
     return std::any_of(Unconfirmed.begin(), Unconfirmed.end(),
                        [&](const NetKey& e) { return e.When >= SentHorizon && e.When < now + D; });
 }
 
 Advance Lockstep::Outgoing(MachineTime now) {
     Advance message{PeerHeld, Finished ? NeverTime : now + D, PeerHorizon, {}};
+    ConfirmationOwed = false;
     for (const NetKey& e : Unconfirmed) {
         if (e.When >= message.Horizon) break;
         if (message.Events.size() == MaxEventsPerAdvance) {
             // Promise no more than this message can carry; the rest follows
-            // once the peer confirms some.
+            // once the peer confirms some. The events of the horizon's own
+            // moment go with the rest, since a horizon promises its moment.
             message.Horizon = e.When;
+            while (message.Events.back().When == e.When) message.Events.pop_back();
             break;
         }
         message.Events.push_back(e);
@@ -76,6 +86,8 @@ std::optional<std::string> Lockstep::Take(const Advance& message) {
     for (const NetKey& e : message.Events)
         if (e.When >= PeerHorizon) Insert({e, Other(Me)});
     PeerHorizon = std::max(PeerHorizon, message.Horizon);
+    // A full message holds back the rest until we confirm it.
+    ConfirmationOwed = ConfirmationOwed || message.Events.size() == MaxEventsPerAdvance;
     PeerHeld = std::max(PeerHeld, message.Held);
     while (!Unconfirmed.empty() && Unconfirmed.front().When < PeerHeld) Unconfirmed.pop_front();
     return std::nullopt;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "hosts/net/protocol.h"
+#include "platform/keyboard_buffer.h"
 
 namespace qv::net {
 
@@ -35,6 +36,10 @@ inline constexpr MachineTime RepeatSpacing = TickPeriod;
 inline constexpr std::uint64_t DigestInterval = 8;
 // Key events waiting in the timeline at most; a peer sending more is refused.
 inline constexpr std::size_t MaxPendingEvents = 512;
+// A side's key events at one machine time at most: as many as the keyboard's
+// buffer holds, so a message always carries the whole of a moment.
+inline constexpr std::size_t MaxEventsAtOnce = KeyboardBuffer::Capacity;
+static_assert(MaxEventsAtOnce < MaxEventsPerAdvance);
 
 // Each player drives with their own four keys; Esc, Space and Enter are for
 // both (the title, the end of play, the result screen).
@@ -66,8 +71,8 @@ public:
     bool Press(MachineTime now, bool down, PcKey key);
 
     // Whether the peer should hear from us at `now`: the horizon has moved
-    // half a tick (twice a tick, so one lost message costs half a tick), or
-    // a new event can go.
+    // half a tick (twice a tick, so one lost message costs half a tick), a
+    // new event can go, or the peer waits for us to confirm a full message.
     bool AdvanceDue(MachineTime now) const;
     // The message for `now`: horizon now + D and every local event the peer
     // has not confirmed. Once Finish has been called, the last message.
@@ -110,14 +115,17 @@ private:
     MachineTime Lead = 0;
     bool Finished = false;
 
-    // Local events the peer has not confirmed, and the latest stamp given.
+    // Local events the peer has not confirmed, and the latest stamp given
+    // with how many events have it.
     std::deque<NetKey> Unconfirmed;
     // No event is ever stamped before D: both sides start with that promise.
     MachineTime LastStamp = D;
+    std::size_t AtLastStamp = 0;
     MachineTime SentHorizon = D;  // the highest we promised
     MachineTime PeerHeld = 0;     // the peer holds our events before this
 
-    MachineTime PeerHorizon = D;  // we hold the peer's events before this
+    MachineTime PeerHorizon = D;    // we hold the peer's events before this
+    bool ConfirmationOwed = false;  // the peer waits for it to send more
     std::deque<TimedKey> Timeline;
 
     struct TickHash {

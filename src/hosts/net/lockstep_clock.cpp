@@ -7,20 +7,37 @@
 
 namespace qv::net {
 
-LockstepClock::LockstepClock(Session& session, bool paced, WallSource wall)
-    : Peer(session), Paced(paced), Wall(std::move(wall)), Pace(Wall()) {
+LockstepClock::LockstepClock(Session& session, bool paced, WallSource wall, MachineTime longestSleep)
+    : Peer(session), Paced(paced), Wall(std::move(wall)), Step(longestSleep), Pace(Wall()) {
     Script = StartLine(session.StartTime());
 }
 
-bool LockstepClock::Press(bool down, PcKey key) {
-    // Live input is never before the present: a key seen while the program
-    // computed counts from just after it.
-    const MachineTime when = Paced ? Pace.Stamp(Wall()) : std::max(Virtual, Wall());
-    return Peer.Steps().Press(when, down, key);
+bool LockstepClock::Press(const ScriptEvent& event, MachineTime happened) {
+    switch (event.Type) {
+        case ScriptEvent::Kind::KeyDown:
+        case ScriptEvent::Kind::KeyUp: {
+            // Live input is never before the present: a key seen while the
+            // program computed counts from just after it. A press made while
+            // the peer held the clock keeps its length.
+            const bool down = event.Type == ScriptEvent::Kind::KeyDown;
+            if (!PlayerMayPress(Peer.Local(), event.Key)) return false;
+            const MachineTime when = Paced ? Pace.StampKey(event.Key, down, happened) : std::max(Virtual, Wall());
+            return Peer.Steps().Press(when, down, event.Key);
+        }
+        case ScriptEvent::Kind::Close: Closed = true; return true;
+        case ScriptEvent::Kind::Byte: return false;
+    }
+    return false;
+}
+
+std::optional<int> LockstepClock::Ended() const {
+    if (Closed) return 0;
+    if (Peer.Ended()) return Peer.ExitCode();
+    return std::nullopt;
 }
 
 std::optional<MachineTime> LockstepClock::End(MachineTime deadline) {
-    Peer.SendDue(Now());
+    Service(0);
     MachineTime end = std::min(deadline, Peer.Steps().Bound());
     if (const auto next = Peer.Steps().NextEvent()) end = std::min(end, *next);
     if (end <= Now()) return std::nullopt;
@@ -40,12 +57,12 @@ void LockstepClock::Arrive(Machine& machine, MachineTime end) {
         else
             machine.KeyUp(key.Event.Key, key.Event.When);
         Script += EventLine(event);
-        if (OnDelivered) OnDelivered(event);
+        if (OnRecorded) OnRecorded(event);
     });
     Peer.SendDue(Now());
 }
 
-void LockstepClock::WaitForPeer(std::uint32_t waitMs) {
+void LockstepClock::WaitHeld(std::uint32_t waitMs) {
     Peer.Pump(waitMs);
     if (Now() >= Peer.Steps().Bound() && !Peer.Ended()) return;
     if (!Paced) return;
@@ -61,7 +78,7 @@ void LockstepClock::Service(std::uint32_t waitMs) {
     Peer.Pump(waitMs);
 }
 
-void LockstepClock::TakeTick(const Machine& machine) {
+void LockstepClock::Entered(const Machine& machine) {
     const std::uint64_t ticks = machine.InterruptsServed(TimerVector);
     if (ticks == LastTick || !Digest) return;
     LastTick = ticks;

@@ -8,9 +8,8 @@
 // nothing is served in a burst afterwards. Unpaced, it runs as fast as the
 // peer lets it.
 //
-// A host asks End where its wait may end, sleeps until then (taking its own
-// input), then calls Arrive; when End has no answer the peer is behind, and
-// the host calls WaitForPeer until it has one.
+// Every tick it plays is final: the digests, the recording and a host's
+// trace see the match as the peer's do.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +18,7 @@
 
 #include "hosts/net/session.h"
 #include "hosts/shared/key_timeline.h"
+#include "hosts/shared/machine_clock.h"
 #include "hosts/shared/paced_clock.h"
 #include "platform/machine.h"
 
@@ -33,43 +33,43 @@ struct Stalls {
 // A wait for the peer shorter than this is the scheduler's noise, not a stall.
 inline constexpr MachineTime StallThreshold = Milliseconds(1);
 
-// The host's wall clock, in nanoseconds.
-using WallSource = std::function<MachineTime()>;
-
-class LockstepClock {
+class LockstepClock final : public MachineClock {
 public:
-    // Paced, machine time 0 falls at the wall's present.
-    LockstepClock(Session& session, bool paced, WallSource wall);
+    // Paced, machine time 0 falls at the wall's present; unpaced, the clock
+    // runs as fast as the peer lets it. A host sleeps no longer than
+    // `longestSleep` at a time, so the peer hears from this side on time.
+    LockstepClock(Session& session, bool paced, WallSource wall, MachineTime longestSleep);
 
     // The game's state digest, taken after every tick.
     std::function<std::uint64_t()> Digest;
-    // Every key event of the match as the machine gets it, for recordings.
-    std::function<void(const ScriptEvent&)> OnDelivered;
 
-    MachineTime Now() const { return Paced ? Pace.Now() : Virtual; }
-    MachineTime WallNow() const { return Wall(); }
-    // The wall moment a paced host sleeps until for machine time `when`.
-    MachineTime WallAt(MachineTime when) const { return Paced ? Pace.WallAt(when) : when; }
+    MachineTime Now() const override { return Paced ? Pace.Now() : Virtual; }
+    MachineTime WallNow() const override { return Wall(); }
+    // Unpaced, every machine time is due at once.
+    MachineTime WallAt(MachineTime when) const override { return Paced ? Pace.WallAt(when) : Wall(); }
     Session& PeerSession() { return Peer; }
 
+    // Either key set drives this side's own car.
+    std::optional<PcKey> OwnKey(PcKey key) const override { return net::OwnKey(Peer.Local(), key); }
     // A key of the local player, seen now: stamped in machine time, plus the
-    // delay. False for a key the player may not press.
-    bool Press(bool down, PcKey key);
+    // delay; false for a key the player may not press. A close is this
+    // side's alone: the match ends here at once, and the peer hears of it.
+    bool Press(const ScriptEvent& event, MachineTime happened) override;
 
-    // Where a wait for `deadline` may end; none while the peer holds the
-    // clock back.
-    std::optional<MachineTime> End(MachineTime deadline);
-    // The wait for `end` is over: machine time moves there, and the machine
-    // gets the events due.
-    void Arrive(Machine& machine, MachineTime end);
+    // Digests the game after each tick.
+    void Entered(const Machine& machine) override;
+    // Sends what is due and takes what arrived, then says where a wait for
+    // `deadline` may end; none while the peer holds the clock back.
+    std::optional<MachineTime> End(MachineTime deadline) override;
     // Waits up to `waitMs` for the peer's horizon; once it comes, a paced
     // clock skips the time it stood still, counted as a stall.
-    void WaitForPeer(std::uint32_t waitMs);
+    void WaitHeld(std::uint32_t waitMs) override;
+    void Arrive(Machine& machine, MachineTime end) override;
+    std::optional<int> Ended() const override;
+    std::optional<MachineTime> LongestSleep() const override { return Step; }
 
-    // Sends what is due, takes what arrived; called while the host sleeps.
+    // Sends what is due, takes what arrived, waiting up to `waitMs` for it.
     void Service(std::uint32_t waitMs);
-    // Digests the game after each tick; call on every entry of the machine.
-    void TakeTick(const Machine& machine);
 
     // The match's key script so far: the start line, then every key event
     // as delivered.
@@ -80,6 +80,8 @@ private:
     Session& Peer;
     bool Paced;
     WallSource Wall;
+    MachineTime Step;
+    bool Closed = false;
     PacedClock Pace;
     MachineTime Virtual = 0;
     std::uint64_t LastTick = 0;

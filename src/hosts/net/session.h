@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
-// One side of an online match: the handshake over ENet (handshake.cpp: the
-// match's code, the protocol version and the game's fingerprint, round
-// trips measured, the host's choice of the time of day, the input delay
-// and the moment both start), then, over any wire, the lockstep's messages
-// both ways, the digests, the farewells, and the watch on the match
-// standing still. Every end comes with one line to show and an exit code.
+// One side of an online match once both agreed on it (match_agreement.h),
+// over any wire: the lockstep's messages both ways, the digests, the
+// farewells, and the watch on the match standing still. Every end comes with
+// one line to show and an exit code.
 
 #include <chrono>
 #include <cstdint>
@@ -14,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "hosts/net/enet_link.h"
 #include "hosts/net/lockstep.h"
 #include "hosts/net/match_end.h"
 #include "hosts/net/match_wire.h"
@@ -40,37 +37,10 @@ struct NoMatch {
     MatchEnd Reason = MatchEnd::NoStart;
 };
 
-struct HostSettings {
-    std::string Address;  // an IPv4 address of this machine to take callers on; every one when empty
-    std::uint16_t Port = DefaultPort;
-    std::uint64_t Fingerprint = 0;
-    JoinCode Code{};  // whoever joins must give it
-    // The time of day the match starts at, read once a joiner is there.
-    std::function<TimeOfDay()> StartTime;
-    // The input delay; chosen from the round trips when none is given.
-    std::optional<std::uint8_t> DelayTicks;
-    // A caller turned away or let go, in one line; the host waits on.
-    std::function<void(const std::string&)> Note;
-};
-
-struct JoinSettings {
-    std::string Host;
-    std::uint16_t Port = DefaultPort;
-    std::uint64_t Fingerprint = 0;
-    JoinCode Code{};
-};
-
 class Session {
 public:
     // A match agreed on with `start`, over `wire`; it starts now.
     Session(std::unique_ptr<MatchWire> wire, Player local, const Start& start);
-
-    // Waits for a caller with the match's code and this game, and agrees
-    // on a match with it: returns at the moment both start.
-    static std::unique_ptr<Session> Host(const HostSettings& settings, const StopCheck& stop, NoMatch& failure);
-    // Joins the match of the host named in `settings`: returns at the moment
-    // both start.
-    static std::unique_ptr<Session> Join(const JoinSettings& settings, const StopCheck& stop, NoMatch& failure);
 
     TimeOfDay StartTime() const { return StartedAt; }
     Lockstep& Steps() { return Core; }

@@ -28,4 +28,26 @@ MachineTime PacedClock::Stamp(MachineTime wallNow) {
     return LastStamp;
 }
 
+bool PacedClock::OutOfReach(MachineTime happened) const {
+    const MachineTime at = happened - Offset;
+    return at > Machine + SlipThreshold || at < Machine - SlipThreshold;
+}
+
+MachineTime PacedClock::StampKey(PcKey key, bool down, MachineTime happened) {
+    const bool outOfReach = OutOfReach(happened);
+    MachineTime when = Stamp(happened);
+    Press& press = Presses[Index(key)];
+    if (down) {
+        press = {when, happened, SlippedTotal, outOfReach, true};
+        return when;
+    }
+    if (press.Down && (press.OutOfReach || outOfReach || SlippedTotal != press.SlippedBefore)) {
+        const MachineTime held = std::clamp(happened - press.Happened, ShortestKeptHold, MaxKeptHold);
+        when = std::max(when, press.When + held);
+        LastStamp = when;
+    }
+    press.Down = false;
+    return when;
+}
+
 }  // namespace qv

@@ -1,13 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The handshake of an online match between two pages, over their connected
-// data channels, with the window's messages: the joiner says Hello (the
-// protocol version and the game's fingerprint) on the reliable channel; the
-// host, once greeted, measures round trips with pings on the unreliable one,
-// chooses the input delay and sends the Start reliably, naming its lead; both
-// start at that moment, the joiner counting it from the Start's arrival.
-// Every wait has a limit. Another match over the same connection begins the
-// same way, once each player asked for it.
+// data channels: the core's handshake (match_agreement.h), pages being
+// paired by their server and so carrying no code. Another match over the
+// same connection begins the same way, once each player asked for it.
 
 #include <cstdint>
 #include <memory>

@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "hosts/key_script/key_script.h"
-#include "hosts/net/lockstep_clock.h"
 #include "hosts/shared/dac_colours.h"
 #include "hosts/web/keymap.h"
+#include "hosts/web/web_wire.h"
 
 // The page side (www/page.js) draws, shows the stage and the end; these only
 // hand things over, so the host runs on any page that leaves them out.
@@ -65,7 +65,8 @@ MachineTime PageNanoseconds() { return static_cast<MachineTime>(emscripten_get_n
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* host) {
     return static_cast<WebHost*>(host)->PageKey(event->code, type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat != 0,
-                                                event->ctrlKey != 0 || event->metaKey != 0)
+                                                event->ctrlKey != 0 || event->metaKey != 0,
+                                                static_cast<MachineTime>(event->timestamp * 1e6))
                ? EM_TRUE
                : EM_FALSE;
 }
@@ -104,7 +105,8 @@ constexpr int QuietAfter = 6;
 
 }  // namespace
 
-WebHost::WebHost() : Pace(PageNanoseconds()) {
+WebHost::WebHost() {
+    Local.OnRecorded = [this](const ScriptEvent& event) { RecordLine(event); };
     // On the window, so the keys work wherever the page's focus is.
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(window, this, EM_TRUE, &OnKey);
@@ -125,7 +127,7 @@ WebHost::~WebHost() {
 
 MachineTime WebHost::WallNow() { return PageNanoseconds(); }
 
-MachineTime WebHost::Now() { return Online ? Online->Now() : Pace.Now(); }
+MachineTime WebHost::Now() { return Clock->Now(); }
 
 void WebHost::Record(TimeOfDay start) {
     Recording = true;
@@ -136,10 +138,7 @@ void WebHost::RecordLine(const ScriptEvent& event) {
     if (Recording) qv_page_recorded(EventLine(event).c_str());
 }
 
-void WebHost::Watch(std::vector<ScriptEvent> events) {
-    Timeline = KeyTimeline(std::move(events));
-    Watching = true;
-}
+void WebHost::Watch(std::vector<ScriptEvent> events) { Local.Watch(std::move(events)); }
 
 // Machine time moves only here. A wait whose wall moment has come ends at
 // once, so the program runs up to the present through every wait due. One
@@ -147,30 +146,34 @@ void WebHost::Watch(std::vector<ScriptEvent> events) {
 // display frame: a wait ends up to a frame late (two while the picture stands
 // still), within the clock's slip threshold, so rates stay exact. A key event
 // wakes it at once and brings the wait's end forward to its stamp. A tab
-// hidden for longer slips the time it was away.
-void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
-    if (Online) return WaitOnline(machine, deadline);
-    MachineTime end = Timeline.WaitEnd(deadline);
-    for (MachineTime now = PageNanoseconds(); Pace.WallAt(end) > now; now = PageNanoseconds()) {
-        QuietWakes = Present() ? 0 : QuietWakes + 1;
-        const MachineTime interval = QuietWakes >= QuietAfter ? QuietInterval : WakeInterval;
-        const MachineTime wake = std::max(Pace.WallAt(end), LastWake + interval);
-        qv_page_sleep(static_cast<double>(wake - now) / 1e6);
-        LastWake = PageNanoseconds();
-        if (EndWanted && EndWanted()) {
-            machine.RequestAbnormalEnd(0);
-            return;
-        }
-        end = Timeline.WaitEnd(deadline);
-    }
-    Pace.Arrive(end, PageNanoseconds());
-    Timeline.Deliver(machine, Pace.Now());
+// hidden for longer slips the time it was away. Online, the clock names how
+// long a sleep may be: a tick, so that the other page hears from this one on
+// time, also from a hidden tab.
+void WebHost::WaitUntil(Machine& machine, MachineTime deadline) { WaitOnClock(*Clock, *this, machine, deadline); }
+
+std::optional<int> WebHost::StopAsked() {
+    if (EndWanted && EndWanted()) return 0;
+    return std::nullopt;
 }
 
-// Key events arrive only while the program sleeps; they wait in the timeline
+void WebHost::SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) {
+    const MachineTime now = PageNanoseconds();
+    if (longest) {
+        Present();
+        PageNetSleep(static_cast<double>(std::min(wallEnd - now, *longest)) / 1e6);
+        return;
+    }
+    QuietWakes = Present() ? 0 : QuietWakes + 1;
+    const MachineTime interval = QuietWakes >= QuietAfter ? QuietInterval : WakeInterval;
+    const MachineTime wake = std::max(wallEnd, LastWake + interval);
+    qv_page_sleep(static_cast<double>(wake - now) / 1e6);
+    LastWake = PageNanoseconds();
+}
+
+// Key events arrive only while the program sleeps; they wait in the clock
 // for the machine time they were stamped with.
 MachineTime WebHost::Poll(Machine& machine) {
-    if (Online) Online->TakeTick(machine);
+    Clock->Entered(machine);
     return Now();
 }
 
@@ -178,25 +181,23 @@ MachineTime WebHost::Poll(Machine& machine) {
 // when the last one lets go: a key already down sends no second make code,
 // repeats being the machine's keyboard's job. Pause, which sends nothing
 // when let go, is sent at every press.
-void WebHost::SendKey(KeySource source, PcKey key, bool down) {
-    if (down ? Keys.Press(source, key) || key.Pause : Keys.Release(source, key)) KeyChanged(key, down);
+void WebHost::SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened) {
+    if (down ? Keys.Press(source, key) || key.Pause : Keys.Release(source, key)) KeyChanged(key, down, happened);
 }
 
-void WebHost::KeyChanged(PcKey key, bool down) {
-    if (Watching) return;
-    if (Online) return PressOnline(key, down);
-    ScriptEvent event{Pace.Stamp(PageNanoseconds()), down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key,
-                      0};
-    if (Recording) qv_page_recorded(EventLine(event).c_str());
-    Timeline.Add(event);
+void WebHost::KeyChanged(PcKey key, bool down, std::optional<MachineTime> happened) {
+    const auto own = Clock->OwnKey(key);
+    const MachineTime now = PageNanoseconds();
+    const ScriptEvent event{0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, own.value_or(key), 0};
+    if (!own || !Clock->Press(event, std::min(happened.value_or(now), now))) return;
     QuietWakes = 0;
     qv_page_wake();
 }
 
-bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld) {
+bool WebHost::PageKey(std::string_view code, bool down, bool repeat, bool commandHeld, MachineTime happened) {
     const auto key = PcKeyForCode(code);
     if (!key) return false;
-    if (!repeat) SendKey(KeySource::Keyboard, *key, down);
+    if (!repeat) SendKey(KeySource::Keyboard, *key, down, happened);
     // The browser keeps its shortcuts; every other key is the game's.
     return !commandHeld && !IsFunctionKey(code);
 }
@@ -234,6 +235,8 @@ void WebHost::AnnouncePads() {
 // A changed frame is kept until the program sleeps: of the frames made in
 // one burst, only the last can be seen.
 void WebHost::Show(const Machine& machine) {
+    // Ticks played again are not seen: only the present is shown.
+    if (Clock->Replaying()) return;
     if (Shown.TakeIfChanged(machine)) ShownPending = true;
     if (OnShow) OnShow(machine, Now());
 }

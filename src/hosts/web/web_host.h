@@ -23,18 +23,15 @@
 #include "hosts/shared/held_keys.h"
 #include "hosts/shared/key_timeline.h"
 #include "hosts/shared/last_frame.h"
-#include "hosts/shared/paced_clock.h"
+#include "hosts/shared/local_clock.h"
+#include "hosts/shared/machine_clock.h"
 #include "hosts/shared/pad_roster.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
 namespace qv {
 
-namespace net {
-class LockstepClock;
-}
-
-class WebHost : public Host {
+class WebHost : public Host, private ClockWaiter {
 public:
     WebHost();
     ~WebHost() override;
@@ -48,9 +45,10 @@ public:
     MachineTime Poll(Machine& machine) override;
     void Show(const Machine& machine) override;
 
-    // A key event from the page, by KeyboardEvent.code. Returns whether the
-    // page should keep it from the browser (no scrolling on arrows and Space).
-    bool PageKey(std::string_view code, bool down, bool repeat, bool commandHeld);
+    // A key event from the page, by KeyboardEvent.code, that happened at
+    // page time `happened` (its timeStamp). Returns whether the page should
+    // keep it from the browser (no scrolling on arrows and Space).
+    bool PageKey(std::string_view code, bool down, bool repeat, bool commandHeld, MachineTime happened);
     // The page lost the keyboard or was hidden: every key held on the
     // keyboard or the touch controls is let go.
     void PageFocusLost();
@@ -83,18 +81,20 @@ public:
 
     // Online (web_online.cpp): the machine runs on the match's clock, and the
     // player's keys go to the match, either key set driving this side's car.
-    void PlayOnline(net::LockstepClock& clock);
+    void PlayOnline(MachineClock& clock);
 
 private:
-    // The wait of an online match: never past the other page's horizon.
-    void WaitOnline(Machine& machine, MachineTime deadline);
-    // A key went down or up on the keyboard or a pad.
-    void SendKey(KeySource source, PcKey key, bool down);
+    // The wait, on the machine's clock.
+    std::optional<int> StopAsked() override;
+    void SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) override;
+    std::uint32_t WhileHeld() override;
+
+    // A key went down or up on the keyboard or a pad, at page time
+    // `happened` where the page says, or else now.
+    void SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened = std::nullopt);
     // A PC key went down or up for the machine: the one way live input
-    // enters the timeline.
-    void KeyChanged(PcKey key, bool down);
-    // The same, online: to the match, as this side's own key.
-    void PressOnline(PcKey key, bool down);
+    // reaches the clock.
+    void KeyChanged(PcKey key, bool down, std::optional<MachineTime> happened = std::nullopt);
     // A line of the match's key script, to the page's recording.
     void RecordLine(const ScriptEvent& event);
     // Tells the page which pad drives which car, when that changed.
@@ -103,9 +103,8 @@ private:
     // whether it did.
     bool Present();
 
-    PacedClock Pace;
-    KeyTimeline Timeline;
-    bool Watching = false;
+    LocalClock Local{&WebHost::WallNow};
+    MachineClock* Clock = &Local;  // the local one, or the online match's
     bool Recording = false;
     HeldKeys Keys;  // on the keyboard, the pads and the touch controls
     PadRoster Pads;
@@ -116,7 +115,6 @@ private:
     int QuietWakes = 0;         // wake-ups since the last changed frame or key
     std::unique_ptr<FrameColours> Pixels = std::make_unique<FrameColours>();
     const char* AnnouncedStage = nullptr;
-    net::LockstepClock* Online = nullptr;
 };
 
 }  // namespace qv

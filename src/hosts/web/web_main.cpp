@@ -124,7 +124,7 @@ int OnlineMatch(bool again) {
     }
     qv::PageNetStarted(session->DelayTicks(), session->RoundTripMs());
     qv::WebHost host;
-    qv::net::LockstepClock clock(*session, true, &qv::WebHost::WallNow);
+    qv::net::LockstepClock clock(*session, true, &qv::WebHost::WallNow, qv::net::TickPeriod);
     host.PlayOnline(clock);
     host.Record(session->StartTime());
     qv::MachineSettings settings;

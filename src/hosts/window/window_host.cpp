@@ -26,6 +26,7 @@ constexpr MachineTime LongestSleep = Milliseconds(100);
 // machine may keep waiting for a few milliseconds: presents keep this far
 // from the next deadline.
 constexpr MachineTime PresentMargin = Milliseconds(3);
+constexpr MachineTime TitleInterval = Seconds(1);
 // Starting the pads takes a few milliseconds: it waits for a wait this long.
 constexpr MachineTime PadStartRoom = Milliseconds(10);
 // A recording cut short stops this long after its last event: a whole one
@@ -120,8 +121,17 @@ std::unique_ptr<WindowHost> WindowHost::Open(std::string& error) {
     host->Pads = std::make_unique<GamePads>();  // started once the first picture is up
     // Keys are keys, not text: no input method stands between them and the game.
     SDL_StopTextInput();
+    // The display's messages carry the moment each key event happened.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_ShowCursor(SDL_DISABLE);  // SDL hides it only while it is over the window
     return host;
+}
+
+// Offline, the recording gets each key as it is stamped.
+WindowHost::WindowHost() {
+    Local.OnRecorded = [this](const ScriptEvent& event) {
+        if (Recorder) Recorder->Write(event);
+    };
 }
 
 WindowHost::~WindowHost() {
@@ -130,12 +140,11 @@ WindowHost::~WindowHost() {
     if (!XServerLost()) SDL_Quit();
 }
 
-MachineTime WindowHost::Now() { return Online ? Online->Now() : Pace.Now(); }
+MachineTime WindowHost::Now() { return Clock->Now(); }
 
 void WindowHost::Watch(std::vector<ScriptEvent> events, bool whole, const std::string& name) {
     if (!whole && !events.empty()) HoldAt = events.back().When + CutRecordingGrace;
-    Timeline = KeyTimeline(std::move(events));
-    Watching = true;
+    Local.Watch(std::move(events));
     WatchedName = ShownPath(name);
     SetTitle("QUINDRAVOLEX - watching " + WatchedName);
 }
@@ -145,7 +154,7 @@ void WindowHost::HoldLastFrame(Machine& machine) {
     std::fprintf(stderr,
                  "quindravolex: '%s' has no end line, as a recording cut short by a signal, a crash or a full disk: "
                  "it ends here, at %.3f s; close the window or press Esc to end\n",
-                 WatchedName.c_str(), static_cast<double>(Pace.Now()) / 1e9);
+                 WatchedName.c_str(), static_cast<double>(Local.Now()) / 1e9);
     SetTitle("QUINDRAVOLEX - watching " + WatchedName + " - the recording ends here");
     for (;;) {
         if (const int code = EndAsked(); code != 0) return machine.RequestAbnormalEnd(code);
@@ -160,43 +169,48 @@ void WindowHost::HoldLastFrame(Machine& machine) {
 
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Observed = &machine;
-    if (Online) return WaitOnline(machine, deadline);
-    if (HoldAt && Pace.Now() >= *HoldAt && !Timeline.Pending()) return HoldLastFrame(machine);
-    const MachineTime wallDeadline = Pace.WallAt(Timeline.WaitEnd(deadline));
-    PresentIfRoom(wallDeadline);
-    StartPadsIfRoom(wallDeadline);
-    // The end moves earlier when a key event arrives during the wait.
-    MachineTime end = deadline;
-    for (;;) {
-        if (const int code = EndAsked(); code != 0) {
-            machine.RequestAbnormalEnd(code);
-            return;
-        }
-        end = Timeline.WaitEnd(deadline);
-        const MachineTime wallEnd = Pace.WallAt(end);
-        const MachineTime left = wallEnd - Wall.Now();
-        if (left <= 0) break;
-        if (left < EventSleepMargin + Milliseconds(1)) {
-            Wall.FinishWait(wallEnd);
-            break;
-        }
-        // Sleep on the event queue, so that input is stamped when it comes.
-        SDL_Event event;
-        const MachineTime sleep = std::min(left - EventSleepMargin, LongestSleep);
-        if (SDL_WaitEventTimeout(&event, static_cast<int>(sleep / Milliseconds(1))) != 0) {
-            HandleEvent(event);
-            TakeEvents();
-        }
+    if (HoldAt && Local.Now() >= *HoldAt && !Local.Pending()) return HoldLastFrame(machine);
+    WaitOnClock(*Clock, *this, machine, deadline);
+}
+
+std::optional<int> WindowHost::StopAsked() {
+    if (const int code = EndAsked(); code != 0) return code;
+    return std::nullopt;
+}
+
+void WindowHost::WaitBegins(MachineTime wallEnd) {
+    PresentIfRoom(wallEnd);
+    StartPadsIfRoom(wallEnd);
+    if (LiveTitle && Wall.Now() - TitleShownAt >= TitleInterval) {
+        TitleShownAt = Wall.Now();
+        SetTitle(LiveTitle());
     }
-    Pace.Arrive(end, Wall.Now());
-    Timeline.Deliver(machine, Pace.Now());
+}
+
+void WindowHost::SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) {
+    const MachineTime left = wallEnd - Wall.Now();
+    if (left < EventSleepMargin + Milliseconds(1)) return Wall.FinishWait(wallEnd);
+    // Sleep on the event queue, so that input is stamped when it comes.
+    SDL_Event event;
+    const MachineTime sleep = std::min({left - EventSleepMargin, LongestSleep, longest.value_or(LongestSleep)});
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(sleep / Milliseconds(1))) != 0) {
+        HandleEvent(event);
+        TakeEvents();
+    }
+}
+
+// While the other machine holds the clock back, the picture stays as it is
+// and the window and the keys stay alive.
+std::uint32_t WindowHost::WhileHeld() {
+    TakeEvents();
+    return static_cast<std::uint32_t>(NetworkStep / Milliseconds(1));
 }
 
 // Input that came while the program computes waits in the timeline for the
 // next wait: the machine time it is handed over at stands still meanwhile.
 MachineTime WindowHost::Poll(Machine& machine) {
     Observed = &machine;
-    if (Online) Online->TakeTick(machine);
+    Clock->Entered(machine);
     if (Wall.Now() - LastPoll >= PollInterval) TakeEvents();
     if (const int code = EndAsked(); code != 0) machine.RequestAbnormalEnd(code);
     return Now();
@@ -217,19 +231,14 @@ void WindowHost::TakeEvents() {
     while (SDL_PollEvent(&event) != 0) HandleEvent(event);
 }
 
-void WindowHost::Enter(ScriptEvent event) {
-    if (Online) return EnterOnline(event);
-    event.When = Pace.Stamp(Wall.Now());
-    if (Recorder) Recorder->Write(event);
-    Timeline.Add(event);
-}
+void WindowHost::Enter(ScriptEvent event, MachineTime happened) { Clock->Press(event, happened); }
 
 void WindowHost::HandleEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             // Closing the window ends a watch as well: the close joins the
             // timeline like any other event.
-            Enter({0, ScriptEvent::Kind::Close, {}, 0});
+            Enter({0, ScriptEvent::Kind::Close, {}, 0}, Wall.Now());
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -239,6 +248,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
                 default: break;
             }
             break;
+        case SDL_SYSWMEVENT: Moments.Seen(*event.syswm.msg, Wall.Now()); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(event.key); break;
         // Pads: one more source of the players' keys.
@@ -254,6 +264,7 @@ void WindowHost::HandleEvent(const SDL_Event& event) {
 }
 
 void WindowHost::HandleKey(const SDL_KeyboardEvent& event) {
+    const MachineTime happened = Moments.Happened(Wall.Now());
     // The machine's keyboard makes the repeats, as a PC keyboard does.
     if (event.repeat != 0) return;
     const SDL_Scancode scancode = event.keysym.scancode;
@@ -267,24 +278,19 @@ void WindowHost::HandleKey(const SDL_KeyboardEvent& event) {
         const auto key = PcKeyForScancode(scancode);
         if (!key || Held[index]) return;
         Held[index] = true;
-        SendKey(KeySource::Keyboard, *key, true);
+        SendKey(KeySource::Keyboard, *key, true, happened);
     } else if (Held[index]) {
         Held[index] = false;
-        SendKey(KeySource::Keyboard, *PcKeyForScancode(scancode), false);
+        SendKey(KeySource::Keyboard, *PcKeyForScancode(scancode), false, happened);
     }
 }
 
-void WindowHost::SendKey(KeySource source, PcKey key, bool down) {
-    // While a script plays, the players only watch.
-    if (Watching) return;
-    // Online, either key set drives this side's own car.
-    if (Online) {
-        const auto own = net::OwnKey(Online->PeerSession().Local(), key);
-        if (!own) return;
-        key = *own;
-    }
+void WindowHost::SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened) {
+    const auto own = Clock->OwnKey(key);
+    if (!own) return;
+    key = *own;
     if (down ? Keys.Press(source, key) : Keys.Release(source, key))
-        Enter({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0});
+        Enter({0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, key, 0}, happened.value_or(Wall.Now()));
 }
 
 // Losing the focus lets go of every key of the keyboard, so no car drives on
@@ -298,6 +304,8 @@ void WindowHost::ReleaseAllKeys() {
 }
 
 void WindowHost::Show(const Machine& machine) {
+    // Ticks played again are not seen: only the present is shown.
+    if (Clock->Replaying()) return;
     if (OnShow) OnShow(machine, Now());
     Screen->FrameShown();
     // A frame equal to the last one taken needs no upload.
@@ -327,7 +335,7 @@ void WindowHost::StartPadsIfRoom(MachineTime wallDeadline) {
 void WindowHost::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) {
     if (!Ticks || Observed == nullptr) return;
     const MachineTime wall = Wall.Now();
-    const MachineTime wallAt = Online ? Online->WallAt(when) : Pace.WallAt(when);
+    const MachineTime wallAt = Clock->WallAt(when);
     Ticks->PortWritten(port, value, when, Observed->InterruptsServed(TimerVector), wall, wall - wallAt);
 }
 

@@ -17,8 +17,10 @@
 #include "hosts/shared/held_keys.h"
 #include "hosts/shared/key_timeline.h"
 #include "hosts/shared/last_frame.h"
-#include "hosts/shared/paced_clock.h"
+#include "hosts/shared/local_clock.h"
+#include "hosts/shared/machine_clock.h"
 #include "hosts/window/game_pads.h"
+#include "hosts/window/key_moments.h"
 #include "hosts/window/screen.h"
 #include "hosts/window/script_recorder.h"
 #include "hosts/window/tick_log.h"
@@ -36,8 +38,12 @@ inline constexpr int ExitWindowLost = 1;
 // stopped after its last event.
 inline constexpr int ExitRecordingCut = 7;
 
-class WindowHost : public Host {
+class WindowHost : public Host, private ClockWaiter {
 public:
+    // Online, the network is looked at this often while the machine waits,
+    // also while the other machine holds it back.
+    static constexpr MachineTime NetworkStep = Milliseconds(4);
+
     // Opens the window; on failure returns null and says why in `error`.
     static std::unique_ptr<WindowHost> Open(std::string& error);
     ~WindowHost() override;
@@ -78,21 +84,25 @@ public:
     MachineTime WallNow() const { return Wall.Now(); }
 
 private:
-    WindowHost() = default;
-    // Stamps a live event in machine time, records it and queues it.
-    void Enter(ScriptEvent event);
+    WindowHost();
+    // The wait, on the machine's clock.
+    std::optional<int> StopAsked() override;
+    void WaitBegins(MachineTime wallEnd) override;
+    void SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) override;
+    std::uint32_t WhileHeld() override;
+
+    // A live event that happened at wall time `happened`, to the clock to
+    // stamp and queue.
+    void Enter(ScriptEvent event, MachineTime happened);
     void TakeEvents();
     void HandleEvent(const SDL_Event& event);
     void HandleKey(const SDL_KeyboardEvent& event);
     void ReleaseAllKeys();
     // A key went down or up on one of the player's devices: a make code goes
     // into the timeline when the first source presses it, a break code when
-    // the last one lets go.
-    void SendKey(KeySource source, PcKey key, bool down);
+    // the last one lets go. It happened at `happened`, or else now.
+    void SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened = std::nullopt);
     void PresentIfRoom(MachineTime wallDeadline);
-    void WaitOnline(Machine& machine, MachineTime deadline);
-    void EnterOnline(const ScriptEvent& event);
-    void ShowOnlineTitle();
     void StartPadsIfRoom(MachineTime wallDeadline);
     // An event while the window waits for the other machine: the exit code
     // of a close or of Esc, which give up, if it is one.
@@ -103,9 +113,8 @@ private:
     void HoldLastFrame(Machine& machine);
 
     WallClock Wall;
-    PacedClock Pace;
-    KeyTimeline Timeline;
-    bool Watching = false;
+    LocalClock Local{[this] { return Wall.Now(); }};
+    MachineClock* Clock = &Local;  // the local one, or the online match's
     std::string WatchedName;
     std::optional<MachineTime> HoldAt;  // machine time a cut recording stops at
     std::unique_ptr<ScriptRecorder> Recorder;
@@ -116,6 +125,7 @@ private:
     std::bitset<SDL_NUM_SCANCODES> Held;
     std::unique_ptr<GamePads> Pads;
     HeldKeys Keys;  // on the keyboard and the pads
+    KeyMoments Moments;
 
     // The last frame taken, and whether the window has yet to be told of it.
     LastFrame Taken;
@@ -123,9 +133,9 @@ private:
     bool RedrawPending = false;  // the window's contents were lost
     bool LostTold = false;       // the window's loss was said
 
-    net::LockstepClock* Online = nullptr;
-    bool Closed = false;  // the window was closed during an online match
-    std::string OnlineWho;
+    // Online, the title names the match and its round trip, said afresh now
+    // and then.
+    std::function<std::string()> LiveTitle;
     MachineTime TitleShownAt = -Seconds(1);  // wall time
 };
 

@@ -77,5 +77,54 @@ TEST(PacedClockTest, LiveEventsAreStampedAfterThePresentInOrderAndNoFurtherThanA
     EXPECT_EQ(clock.Stamp(clock.WallAt(now) + Seconds(3)), now + PacedClock::SlipThreshold);
 }
 
+TEST(PacedClockTest, APressTheClockLostTimeInKeepsItsLength) {
+    constexpr PcKey left{0x4B, true};
+    constexpr MachineTime tick = PacedClock::ShortestKeptHold;
+    struct Case {
+        const char* Name;
+        MachineTime Down;       // wall moments after Start: the key went down,
+        MachineTime LateBy;     // the wait for the first tick ended this late,
+        MachineTime Up;         // the key went up,
+        MachineTime SeenAfter;  // and both were seen this long after the first tick's wait
+        MachineTime Held;       // how long the machine holds it
+    };
+    const Case cases[] = {
+        {"no stall: as it came", Tick + Milliseconds(2), 0, Tick + Milliseconds(12), Milliseconds(13),
+         Milliseconds(10)},
+        {"held across a stall", Milliseconds(10), Milliseconds(200), Tick + Milliseconds(290), Milliseconds(291),
+         Tick + Milliseconds(280)},
+        {"a tap within a stall: a tick", Milliseconds(100), Milliseconds(200), Milliseconds(105), Milliseconds(201),
+         tick},
+        {"held for long across a stall: the most kept", Milliseconds(10), Seconds(5), Seconds(5), Seconds(5),
+         PacedClock::MaxKeptHold},
+    };
+    for (const Case& c : cases) {
+        PacedClock clock(Start);
+        // The down is seen in time, unless it came after the wait began.
+        const bool downFirst = c.Down < Tick;
+        MachineTime down = 0;
+        if (downFirst) down = clock.StampKey(left, true, Start + c.Down);
+        clock.Arrive(Tick, Start + Tick + c.LateBy);
+        const MachineTime seen = Start + Tick + c.SeenAfter;
+        if (!downFirst) down = clock.StampKey(left, true, std::min(Start + c.Down, seen));
+        const MachineTime up = clock.StampKey(left, false, std::min(Start + c.Up, seen));
+        EXPECT_EQ(up - down, c.Held) << c.Name;
+        // What comes after waits for the press to end: the order stays.
+        EXPECT_GE(clock.StampKey(PcKey{0x48, true}, true, seen), up) << c.Name;
+    }
+}
+
+TEST(PacedClockTest, ATapWhileMachineTimeIsHeldIsSeenOnce) {
+    constexpr PcKey esc{0x01};
+    PacedClock clock(Start);
+    clock.Arrive(Tick, Start + Tick);
+    // Held for the other side of a match: machine time stands at Tick while
+    // the wall moves on, and an 80 ms tap comes a second into it.
+    const MachineTime down = clock.StampKey(esc, true, Start + Tick + Seconds(1));
+    const MachineTime up = clock.StampKey(esc, false, Start + Tick + Seconds(1) + Milliseconds(80));
+    EXPECT_EQ(up - down, Milliseconds(80));
+    EXPECT_GT(down, clock.Now());
+}
+
 }  // namespace
 }  // namespace qv
