@@ -37,16 +37,18 @@ if [ -n "${LINK_DELAY:-}" ]; then
   trap 'kill "${pids[@]}" 2>/dev/null || true; cleanup' EXIT
   inside a ip route add default via 198.18.0.2
   at=198.18.0.1
-  host_side() { inside a "$@"; }
-  far_side() { inside b "$@"; }
+  host_side() { exec ip netns exec "$a" "$@"; }
+  far_side() { exec ip netns exec "$b" "$@"; }
   echo "(over a link of $link_delay ms each way, $link_loss % loss)"
 else
   work=$(mktemp -d)
   trap 'kill "${pids[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
   at=127.0.0.1
-  host_side() { "$@"; }
-  far_side() { "$@"; }
+  host_side() { exec "$@"; }
+  far_side() { exec "$@"; }
 fi
+# Each side runs in a subshell of its own that becomes the program, so that
+# its process id is the program's.
 
 # One joiner's try at a fresh host under `attack`: 0 when it played.
 try_join() {
@@ -56,7 +58,7 @@ try_join() {
   pids=("$host")
   if [ -n "$*" ]; then far_side "$rogue" "$at:$port" "$@" >/dev/null 2>&1 & pids+=($!); sleep 4; fi
   local ended=0
-  far_side "$netplay" "$tests/player2.qvs" --join "$at:$port" --code "$code" >/dev/null 2>&1 || ended=$?
+  (far_side "$netplay" "$tests/player2.qvs" --join "$at:$port" --code "$code" >/dev/null 2>&1) || ended=$?
   kill "${pids[@]}" 2>/dev/null || true
   wait "${pids[@]}" 2>/dev/null || true
   pids=()
