@@ -44,8 +44,9 @@ inline constexpr std::uint8_t RollbackTicks = 8;
 // Saves kept: one a tick over the guessed ticks, and a few to spare.
 inline constexpr std::size_t RewindSlots = RollbackTicks + 4;
 
-// What the clock asks of the game, given by the program that joins the two.
-// A save goes into one of RewindSlots slots the game owns.
+// What the clock asks of the game, given by the program that joins the two
+// (all five, before the program runs). A save goes into one of RewindSlots
+// slots the game owns.
 struct RewindHooks {
     // The match is in play: its frame loop runs.
     std::function<bool()> InPlay;
