@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "flow/match_state.h"
 #include "flow/program.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/shared/key_timeline.h"
 #include "hosts/shared/pc_keys.h"
 
 namespace {
@@ -144,5 +146,85 @@ void BytesHeldOverAMatch(benchmark::State& state) {
     state.counters["bytes_max"] = held.back();
 }
 BENCHMARK(BytesHeldOverAMatch)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A scripted host whose clock and input go back with the match, as a
+// rollback clock's do: at a restore point it saves, and once the match has
+// played on `Behind` ticks it puts the match back and lets it play them
+// again, unseen, over and over.
+class RewindingHost : public qv::Host {
+public:
+    explicit RewindingHost(std::vector<ScriptEvent> events) : Events(std::move(events)) {}
+    std::function<bool(qv::Machine&)> AtWait;  // true: the match was put back
+    qv::MachineTime Clock = 0;
+    qv::KeyTimeline Events;
+
+    qv::MachineTime Now() override { return Clock; }
+    qv::MachineTime Poll(qv::Machine& machine) override {
+        Events.Deliver(machine, Clock);
+        return Clock;
+    }
+    void WaitUntil(qv::Machine& machine, qv::MachineTime deadline) override {
+        if (AtWait && AtWait(machine)) return;
+        Clock = std::max(Clock, Events.WaitEnd(deadline));
+        Events.Deliver(machine, Clock);
+        if (Clock >= MatchLength) machine.RequestAbnormalEnd(0);
+    }
+    void Show(const qv::Machine&) override { ++Shown; }
+    std::uint64_t Shown = 0;
+};
+
+// One correction of `Behind` ticks: the match put back and played again to
+// where it was, saving once a tick on the way, as the rollback clock does.
+void PlayAgain(benchmark::State& state) {
+    const auto behind = static_cast<qv::MachineTime>(state.range(0)) * 34090LL * 1'000'000'000LL / 1193180LL;
+    RewindingHost host(Driving());
+    qv::Machine pc(host);
+    qv::Game game(pc);
+    qv::MatchState saved;
+    qv::MatchState tick;
+    qv::KeyTimeline savedEvents;
+    qv::MachineTime savedAt = -1;
+    std::uint64_t lastTick = 0;
+    int corrections = 0;
+    constexpr int Corrections = 200;
+    std::uint64_t framesBefore = 0;
+    std::chrono::steady_clock::duration spent{};
+    auto began = std::chrono::steady_clock::now();
+    host.AtWait = [&](qv::Machine& machine) {
+        if (!qv::AtMatchRestorePoint(game) || machine.Now() < Midway) return false;
+        const std::uint64_t ticks = machine.InterruptsServed(qv::TimerVector);
+        if (savedAt < 0) {
+            qv::SaveMatch(game, saved);
+            savedEvents = host.Events;
+            savedAt = machine.Now();
+            lastTick = ticks;
+            return false;
+        }
+        if (machine.Now() < savedAt + behind) {
+            if (ticks != lastTick) qv::SaveMatch(game, tick);  // a save a tick, as played
+            lastTick = ticks;
+            return false;
+        }
+        if (corrections > 0) spent += std::chrono::steady_clock::now() - began;
+        if (++corrections > Corrections) {
+            machine.RequestAbnormalEnd(0);
+            return false;
+        }
+        if (corrections == 1) framesBefore = host.Shown;
+        began = std::chrono::steady_clock::now();
+        host.Clock = savedAt;
+        host.Events = savedEvents;
+        qv::RestoreMatch(game, saved);
+        lastTick = machine.InterruptsServed(qv::TimerVector);
+        return true;
+    };
+    for (auto _ : state) qv::RunGame(game);
+    state.counters["ticks"] = static_cast<double>(state.range(0));
+    state.counters["frames_per_correction"] =
+        static_cast<double>(host.Shown - framesBefore) / static_cast<double>(Corrections - 1);
+    state.counters["us_per_correction"] =
+        std::chrono::duration<double, std::micro>(spent).count() / static_cast<double>(Corrections - 1);
+}
+BENCHMARK(PlayAgain)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

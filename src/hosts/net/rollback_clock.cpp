@@ -22,23 +22,36 @@ ScriptEvent AsScriptEvent(const NetKey& key) {
 
 }  // namespace
 
-RollbackClock::RollbackClock(Session& session, bool paced, WallSource wall)
-    : Peer(session), Paced(paced), Wall(std::move(wall)), Pace(Wall()) {
+RollbackClock::RollbackClock(Session& session, bool paced, WallSource wall, MachineTime longestSleep)
+    : Peer(session), Paced(paced), Wall(std::move(wall)), Step(longestSleep), Pace(Wall()) {
     // The other side runs as far past our horizon as we may past its.
     Peer.Steps().AllowPeerAhead(RollbackTicks * TickPeriod);
     Script = StartLine(session.StartTime());
 }
 
-MachineTime RollbackClock::WallAt(MachineTime when) const {
-    if (Replay) return Wall();
-    return Paced ? Pace.WallAt(when) : when;
+MachineTime RollbackClock::WallAt(MachineTime when) const { return Paced && !Replay ? Pace.WallAt(when) : Wall(); }
+
+bool RollbackClock::Press(const ScriptEvent& event, MachineTime happened) {
+    switch (event.Type) {
+        case ScriptEvent::Kind::KeyDown:
+        case ScriptEvent::Kind::KeyUp: {
+            const bool down = event.Type == ScriptEvent::Kind::KeyDown;
+            if (!PlayerMayPress(Peer.Local(), event.Key)) return false;
+            // The next moment of machine time at the soonest: the machine
+            // has already acted at the present one.
+            const MachineTime when = Paced ? Pace.StampKey(event.Key, down, happened) : LiveNow() + 1;
+            return PressAt(when, down, event.Key);
+        }
+        case ScriptEvent::Kind::Close: Closed = true; return true;
+        case ScriptEvent::Kind::Byte: return false;
+    }
+    return false;
 }
 
-bool RollbackClock::Press(bool down, PcKey key) {
-    // The next moment of machine time: the machine has already acted at the
-    // present one.
-    const MachineTime when = Paced ? Pace.Stamp(Wall()) : std::max(LiveNow() + 1, Wall());
-    return PressAt(when, down, key);
+std::optional<int> RollbackClock::Ended() const {
+    if (Closed) return 0;
+    if (Peer.Ended()) return Peer.ExitCode();
+    return std::nullopt;
 }
 
 bool RollbackClock::PressAt(MachineTime when, bool down, PcKey key) {
@@ -67,9 +80,10 @@ void RollbackClock::Drain() {
     });
 }
 
-bool RollbackClock::Correct(Machine& machine) {
+bool RollbackClock::AtWait(Machine& machine) {
+    Peer.Pump(0);
     Drain();
-    TakeTick(machine);
+    Entered(machine);
     if (!Rewind.AtRestorePoint()) return false;
     if (!LateFrom) {
         SaveHere();
@@ -135,6 +149,7 @@ bool RollbackClock::MayGuess(MachineTime deadline) const {
 }
 
 std::optional<MachineTime> RollbackClock::End(MachineTime deadline) {
+    Service(0);
     LastDeadline = deadline;
     GuessingNow = MayGuess(deadline);
     SendDue();
@@ -182,7 +197,7 @@ void RollbackClock::Confirm() {
            History[Recorded].Event.When <= LiveNow()) {
         const ScriptEvent event = AsScriptEvent(History[Recorded].Event);
         Script += EventLine(event);
-        if (OnDelivered) OnDelivered(event);
+        if (OnRecorded) OnRecorded(event);
         ++Recorded;
     }
     // A digest or frame is the match's once every event up to it is known
@@ -206,7 +221,7 @@ void RollbackClock::Confirm() {
     }
 }
 
-void RollbackClock::WaitForPeer(std::uint32_t waitMs) {
+void RollbackClock::WaitHeld(std::uint32_t waitMs) {
     Peer.Pump(waitMs);
     Drain();
     Confirm();
@@ -226,7 +241,7 @@ void RollbackClock::Service(std::uint32_t waitMs) {
     Confirm();
 }
 
-void RollbackClock::TakeTick(const Machine& machine) {
+void RollbackClock::Entered(const Machine& machine) {
     const std::uint64_t ticks = machine.InterruptsServed(TimerVector);
     if (ticks == LastTick) return;
     LastTick = ticks;

@@ -17,12 +17,12 @@
 // recording. The frames actually shown, guesses included, go to a second
 // trace, so corrections can be counted.
 //
-// A host asks Correct at the start of every wait and in its wait loop: true
-// means the match was put back and the host returns from WaitUntil at once
-// (the machine looks again, the program reads its port again). Otherwise
-// the wait goes as with the lockstep clock: End, sleep, Arrive, WaitForPeer.
-// While Replaying the host shows nothing and sleeps not at all; once the
-// replay reaches the present, TakeCaughtUp says to show the screen as it is.
+// It is a MachineClock: a host waits on it with WaitOnClock like on any
+// other. AtWait, at a restore point with the other side's keys late, puts
+// the match back and says so, and the wait ends at once at the saved moment
+// (the machine looks again, the program reads its port again). While
+// Replaying a host shows nothing and sleeps not at all; once the replay
+// reaches the present, TakeCaughtUp says to show the screen as it stands.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +33,7 @@
 
 #include "hosts/net/lockstep_clock.h"
 #include "hosts/net/session.h"
+#include "hosts/shared/machine_clock.h"
 #include "hosts/shared/paced_clock.h"
 #include "platform/machine.h"
 
@@ -43,8 +44,9 @@ inline constexpr std::uint8_t RollbackTicks = 8;
 // Saves kept: one a tick over the guessed ticks, and a few to spare.
 inline constexpr std::size_t RewindSlots = RollbackTicks + 4;
 
-// What the clock asks of the game, given by the program that joins the two.
-// A save goes into one of RewindSlots slots the game owns.
+// What the clock asks of the game, given by the program that joins the two
+// (all five, before the program runs). A save goes into one of RewindSlots
+// slots the game owns.
 struct RewindHooks {
     // The match is in play: its frame loop runs.
     std::function<bool()> InPlay;
@@ -63,47 +65,56 @@ struct Corrections {
     std::uint64_t MostTicksPlayedAgain = 0;
 };
 
-class RollbackClock {
+class RollbackClock final : public MachineClock {
 public:
-    RollbackClock(Session& session, bool paced, WallSource wall);
+    // Paced, machine time 0 falls at the wall's present; unpaced, the clock
+    // runs as fast as the other side lets it. A host sleeps no longer than
+    // `longestSleep` at a time, so the other side hears from this one on time.
+    RollbackClock(Session& session, bool paced, WallSource wall, MachineTime longestSleep);
 
     // The game's side: its saves and where it is.
     RewindHooks Rewind;
     // The game's state digest, taken after every tick.
     std::function<std::uint64_t()> Digest;
-    // Every key event of the match once confirmed, in the match's order.
-    std::function<void(const ScriptEvent&)> OnDelivered;
     // A frame's trace line; the confirmed frames' lines, and the lines of the
     // frames actually shown, guesses included.
     std::function<std::string(std::uint64_t frame, MachineTime when)> FrameText;
     std::function<void(const std::string&)> OnConfirmedFrame;
     std::function<void(const std::string&)> OnShownFrame;
 
-    MachineTime Now() const { return Replay ? ReplayNow : LiveNow(); }
-    MachineTime WallNow() const { return Wall(); }
-    // The wall moment a paced host sleeps until for machine time `when`;
-    // while replaying, now.
-    MachineTime WallAt(MachineTime when) const;
+    MachineTime Now() const override { return Replay ? ReplayNow : LiveNow(); }
+    MachineTime WallNow() const override { return Wall(); }
+    // While replaying, and unpaced, every machine time is due at once.
+    MachineTime WallAt(MachineTime when) const override;
     Session& PeerSession() { return Peer; }
 
+    // Either key set drives this side's own car.
+    std::optional<PcKey> OwnKey(PcKey key) const override { return net::OwnKey(Peer.Local(), key); }
     // A key of the local player, seen now: it acts at the next moment of
-    // machine time. False for a key the player may not press.
-    bool Press(bool down, PcKey key);
-    // The same for a key pressed at machine time `when` (a key script's).
+    // machine time; false for a key the player may not press. A close ends
+    // the match here.
+    bool Press(const ScriptEvent& event, MachineTime happened) override;
+    // A key pressed at machine time `when` (a key script's), or at the next
+    // moment if that has passed.
     bool PressAt(MachineTime when, bool down, PcKey key);
 
-    // See above: true when the match was put back.
-    bool Correct(Machine& machine);
-    std::optional<MachineTime> End(MachineTime deadline);
-    void Arrive(Machine& machine, MachineTime end);
-    void WaitForPeer(std::uint32_t waitMs);
+    // Digests the game after each tick.
+    void Entered(const Machine& machine) override;
+    // Saves the match once a tick at its restore point, or puts it back when
+    // the other side's keys came late: true then.
+    bool AtWait(Machine& machine) override;
+    bool Replaying() const override { return Replay; }
+    std::optional<MachineTime> End(MachineTime deadline) override;
+    void WaitHeld(std::uint32_t waitMs) override;
+    void Arrive(Machine& machine, MachineTime end) override;
+    std::optional<int> Ended() const override;
+    std::optional<MachineTime> LongestSleep() const override { return Step; }
+
+    // Sends what is due, takes what arrived, waiting up to `waitMs` for it.
     void Service(std::uint32_t waitMs);
-    // Digests the game after each tick; call on every entry of the machine.
-    void TakeTick(const Machine& machine);
     // A frame of mode 13h became visible at Now().
     void Shown();
 
-    bool Replaying() const { return Replay; }
     // Whether a replay reached the present since the last call.
     bool TakeCaughtUp();
 
@@ -142,6 +153,8 @@ private:
     Session& Peer;
     bool Paced;
     WallSource Wall;
+    MachineTime Step;
+    bool Closed = false;
     PacedClock Pace;
     MachineTime Virtual = 0;
 

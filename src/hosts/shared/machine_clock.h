@@ -22,16 +22,15 @@
 //   where the program stands at the same place every frame in play: there
 //   it puts the match back to the last tick saved before a late event of
 //   the peer and returns true, and the wait ends at once, so the machine
-//   plays the ticks again up to the present (its Correct).
+//   plays the ticks again up to the present.
 // - Replaying says that the machine plays again ticks it played before: a
 //   host shows and traces nothing meanwhile. What must stay exact keeps to
-//   final ticks: Entered digests only those (its TakeTick); OnRecorded gets
-//   an event once its place in the match is final (its OnDelivered); the
-//   trace of confirmed frames is the clock's to write, as they become final.
+//   final ticks: Entered digests only those; OnRecorded gets an event once
+//   its place in the match is final; the trace of confirmed frames is the
+//   clock's to write, as they become final.
 // - End and WaitHeld are how it bounds guessing: past its limit of ticks
-//   guessed, End has no answer and the host waits as for a lockstep peer
-//   (its WaitForPeer); PressAt-like typed keys stay its own, as the
-//   lockstep's are (netplay_host.cpp).
+//   guessed, End has no answer and the host waits as for a lockstep peer;
+//   keys typed from a script go in with its own PressAt.
 
 #include <cstdint>
 #include <functional>

@@ -29,6 +29,7 @@
 #include "hosts/net/rollback_clock.h"
 #include "hosts/net/session.h"
 #include "hosts/scripted/scripted_host.h"
+#include "hosts/shared/machine_clock.h"
 #include "trace/trace_writer.h"
 
 namespace qv::net {
@@ -100,54 +101,41 @@ private:
 };
 
 // One side's host: the machine on the rollback clock, its own player's keys
-// pressed at their script's machine times, as fast as the other side lets it.
-class RollbackHost : public Host {
+// pressed as the clock reaches their script's machine times, as fast as the
+// other side lets it.
+class RollbackHost : public Host, public ClockWaiter {
 public:
     RollbackHost(RollbackClock& clock, std::vector<ScriptEvent> own) : Clock(clock), Own(std::move(own)) {}
 
     MachineTime Now() override { return Clock.Now(); }
     MachineTime Poll(Machine& machine) override {
-        Clock.TakeTick(machine);
-        EndIfOver(machine);
+        Clock.Entered(machine);
+        if (const auto code = StopAsked()) machine.RequestAbnormalEnd(*code);
         return Clock.Now();
     }
     void Show(const Machine& machine) override {
         if (machine.VideoMode() == GraphicsMode) Clock.Shown();
     }
     void WaitUntil(Machine& machine, MachineTime deadline) override {
-        for (;;) {
-            if (EndIfOver(machine)) return;
-            Clock.Service(0);
-            if (Clock.Correct(machine)) return;
-            MachineTime until = std::min(deadline, Limit);
-            if (NextOwn < Own.size()) until = std::min(until, Own[NextOwn].When);
-            const auto end = Clock.End(until);
-            if (!end) {
-                Clock.WaitForPeer(1);
-                continue;
-            }
-            // Our keys at the wait's end go in before the machine gets there.
-            for (; NextOwn < Own.size() && Own[NextOwn].When <= *end; ++NextOwn)
-                Clock.PressAt(Own[NextOwn].When, Own[NextOwn].Type == ScriptEvent::Kind::KeyDown, Own[NextOwn].Key);
-            Clock.Arrive(machine, *end);
-            return;
-        }
+        for (; NextOwn < Own.size() && Own[NextOwn].When <= Clock.Now(); ++NextOwn)
+            Clock.PressAt(Own[NextOwn].When, Own[NextOwn].Type == ScriptEvent::Kind::KeyDown, Own[NextOwn].Key);
+        // The script's next key and the time limit are deadlines too.
+        MachineTime until = std::min(deadline, Limit);
+        if (NextOwn < Own.size()) until = std::min(until, Own[NextOwn].When);
+        WaitOnClock(Clock, *this, machine, until);
     }
+
+    std::optional<int> StopAsked() override {
+        if (Clock.Now() < Limit) return Clock.Ended();
+        Clock.PeerSession().Leave();
+        return ExitTimeLimit;
+    }
+    void SleepToward(MachineTime, std::optional<MachineTime>) override { Clock.Service(0); }
+    std::uint32_t WhileHeld() override { return 1; }
 
     static constexpr MachineTime Limit = Seconds(60);
 
 private:
-    bool EndIfOver(Machine& machine) {
-        if (Clock.PeerSession().Ended()) {
-            machine.RequestAbnormalEnd(Clock.PeerSession().ExitCode());
-            return true;
-        }
-        if (Clock.Now() < Limit) return false;
-        Clock.PeerSession().Leave();
-        machine.RequestAbnormalEnd(ExitTimeLimit);
-        return true;
-    }
-
     RollbackClock& Clock;
     std::vector<ScriptEvent> Own;
     std::size_t NextOwn = 0;
@@ -167,9 +155,10 @@ constexpr TimeOfDay StartTime{12, 0, 0, 0};
 SideResult PlaySide(std::unique_ptr<MatchWire> wire, Player player, std::vector<ScriptEvent> own) {
     Session session(std::move(wire), player, Start{StartTime, 2, 0, 0});
     const auto began = Steady::now();
-    RollbackClock clock(session, false, [began] {
-        return static_cast<MachineTime>(std::chrono::nanoseconds(Steady::now() - began).count());
-    });
+    RollbackClock clock(
+        session, false,
+        [began] { return static_cast<MachineTime>(std::chrono::nanoseconds(Steady::now() - began).count()); },
+        Milliseconds(4));
     RollbackHost host(clock, std::move(own));
     Machine pc(host, MachineSettings{.StartTime = StartTime});
     Game game(pc);
