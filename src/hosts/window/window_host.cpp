@@ -181,6 +181,7 @@ std::optional<int> WindowHost::StopAsked() {
 void WindowHost::WaitBegins(MachineTime wallEnd) {
     PresentIfRoom(wallEnd);
     StartPadsIfRoom(wallEnd);
+    if (Recorder) Recorder->Horizon(Clock->Now());
     if (LiveTitle && Wall.Now() - TitleShownAt >= TitleInterval) {
         TitleShownAt = Wall.Now();
         SetTitle(LiveTitle());
