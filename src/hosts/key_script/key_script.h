@@ -71,6 +71,8 @@ public:
     // Every event before this time is given (a horizon line, or an event's
     // time, since times never decrease); none before the first such line.
     std::optional<MachineTime> Known() const;
+    // The first event line is read: the start time is known.
+    bool Begun() const { return !FirstEventLine; }
 
 private:
     std::optional<ScriptError> ReadLine(std::string_view line);
