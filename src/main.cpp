@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // QUINDRAVOLEX in a desktop window.
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include "hosts/key_script/key_script.h"
 #include "hosts/key_script/script_file.h"
 #include "hosts/key_script/shown_text.h"
+#include "hosts/key_script/stream_clock.h"
 #include "hosts/net/disagreement_file.h"
 #include "hosts/net/handshake.h"
 #include "hosts/net/join_code.h"
@@ -67,6 +70,37 @@ std::optional<qv::KeyScript> ReadWatchScript(const std::string& path) {
     return std::get<qv::KeyScript>(std::move(parsed));
 }
 
+// `--watch -` watches a live match on standard input.
+constexpr const char* LiveStream = "-";
+
+// A live match watched: the stream and the clock that plays it.
+struct LiveWatch {
+    std::optional<qv::ScriptStream> Stream;
+    std::optional<qv::StreamClock> Clock;
+};
+
+// Waits, the window kept alive, for the stream's first line, which gives
+// the start time: an exit code if it ends first.
+std::optional<int> StartStream(qv::WindowHost& host, LiveWatch& live) {
+    qv::ScriptStream& stream = live.Stream.emplace(STDIN_FILENO, "standard input");
+    const auto stepMs = static_cast<std::uint32_t>(qv::WindowHost::NetworkStep / qv::Milliseconds(1));
+    host.WatchStream(live.Clock.emplace(
+        stream, [&host] { return host.WallNow(); }, qv::WindowHost::NetworkStep));
+    while (!stream.Reader().Begun()) {
+        if (const auto code = host.KeepAlive()) return code;
+        stream.Pump(stepMs);
+        if (stream.Problem()) {
+            std::fprintf(stderr, "quindravolex: %s\n", stream.Problem()->c_str());
+            return qv::ExitBadCommandLine;
+        }
+        if (stream.Closed() && !stream.Reader().Begun()) {
+            std::fprintf(stderr, "quindravolex: standard input: the stream ended before the match began\n");
+            return qv::ExitBadCommandLine;
+        }
+    }
+    return std::nullopt;
+}
+
 // Two of the files the command line names are one, so an output would
 // replace the script to watch or another output: what to say, or nothing.
 std::optional<std::string> SharedFile(const qv::WindowOptions& options) {
@@ -76,7 +110,7 @@ std::optional<std::string> SharedFile(const qv::WindowOptions& options) {
                                      {"--record", &options.Record},
                                      {"--trace", &options.Trace},
                                      {"--tick-log", &options.TickLog}}) {
-        if (path->empty()) continue;
+        if (path->empty() || (path == &options.Watch && *path == LiveStream)) continue;
         names.push_back(name);
         paths.push_back(*path);
     }
@@ -158,8 +192,8 @@ struct Outputs {
 // opened for it and `session` and `clock` made for an online match: the
 // program's exit code.
 int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSettings settings,
-         std::optional<qv::KeyScript> watched, Outputs& outputs, std::unique_ptr<qv::net::Session>& session,
-         std::optional<qv::net::LockstepClock>& clock) {
+         std::optional<qv::KeyScript> watched, LiveWatch& live, Outputs& outputs,
+         std::unique_ptr<qv::net::Session>& session, std::optional<qv::net::LockstepClock>& clock) {
     // The outputs are made only once the window is there: a game that cannot
     // start leaves the files it names as they were.
     std::string error;
@@ -183,6 +217,10 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
             *session, true, [&host] { return host.WallNow(); }, qv::WindowHost::NetworkStep);
         host.PlayOnline(*clock, options.HostAt ? "player 1 (red)" : "player 2 (green)");
     }
+    if (options.Watch == LiveStream) {
+        if (const auto code = StartStream(host, live)) return *code;
+        settings.StartTime = live.Stream->Reader().Script().Start.value_or(qv::TimeOfDay{});
+    }
     if (outputs.Recording) {
         auto recorder = std::make_unique<qv::ScriptRecorder>(*outputs.Recording);
         recorder->Start(settings.StartTime);
@@ -204,6 +242,8 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
     if (clock) clock->Digest = nullptr;
     const qv::trace::RunEnd end = qv::trace::EndOfRun(pc, code);
     if (trace) trace->Put(qv::trace::EndLine(end) + '\n');
+    if (live.Stream && live.Stream->Problem())
+        std::fprintf(stderr, "quindravolex: %s\n", live.Stream->Problem()->c_str());
     // A recording holds the whole run only if the program ended by itself.
     if (outputs.Recording && code == 0) outputs.Recording->Put(qv::EndLine(end.When));
     if (session) EndOnline(*session, *clock, game);
@@ -235,7 +275,7 @@ int main(int argc, char** argv) {
     qv::MachineSettings settings;
     settings.StartTime = qv::LocalTimeOfDay();
     std::optional<qv::KeyScript> watched;
-    if (!options.Watch.empty()) {
+    if (!options.Watch.empty() && options.Watch != LiveStream) {
         watched = ReadWatchScript(options.Watch);
         if (const int code = qv::StopSignalExitCode(); code != 0) return code;
         if (!watched) return qv::ExitBadCommandLine;
@@ -251,13 +291,14 @@ int main(int argc, char** argv) {
     Outputs outputs;
     std::unique_ptr<qv::net::Session> session;
     std::optional<qv::net::LockstepClock> clock;
+    LiveWatch live;
     std::string error;
     auto host = qv::WindowHost::Open(error);
     if (!host) {
         std::fprintf(stderr, "quindravolex: cannot open a window: %s\n", error.c_str());
         return 1;
     }
-    const int code = Play(*host, options, settings, std::move(watched), outputs, session, clock);
+    const int code = Play(*host, options, settings, std::move(watched), live, outputs, session, clock);
     qv::EndWithIfXServerBreaks(code);
     return code;
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "tool_run.h"
 #include "trace_reader.h"
@@ -302,6 +303,53 @@ TEST(ScenarioTest, TheSameScriptGivesTheSameBytes) {
     EXPECT_FALSE(traces[0].empty());
     EXPECT_EQ(traces[0], traces[1]);
     EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+// `script` as a live stream writes it: a horizon before and after every
+// event, and one well past the last event of a script without an end line.
+std::string WithHorizons(const std::string& script) {
+    std::istringstream lines(script);
+    std::string withHorizons;
+    std::string last = "0";
+    bool ended = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string when;
+        std::string action;
+        words >> when >> action;
+        const bool timed = !when.empty() && when != "start" && when[0] != '#';
+        if (timed) withHorizons += when + " horizon\n";
+        withHorizons += line + "\n";
+        if (timed && action != "end") withHorizons += when + " horizon  # nothing before it is to come\n";
+        if (timed) last = when;
+        ended = ended || action == "end";
+    }
+    if (!ended) withHorizons += std::to_string(std::stod(last) + 5000) + " horizon\n";
+    return withHorizons;
+}
+
+TEST(ScenarioTest, HorizonLinesChangeNothingInARun) {
+    const auto dir = FreshOutputDir(TestName());
+    int scripts = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(QV_SCENARIO_DIR)) {
+        if (entry.path().extension() != ".qvs") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++scripts;
+        const auto live = dir / entry.path().filename();
+        std::ofstream(live) << WithHorizons(ReadWholeFile(entry.path()));
+        std::array<std::string, 2> traces;
+        std::array<int, 2> status{};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto trace = dir / ("trace" + std::to_string(i) + ".jsonl");
+            const auto tool = RunReplayTool({(i == 0 ? entry.path() : live).string(), "--trace", trace.string()});
+            status[i] = tool.Status;
+            traces[i] = ReadWholeFile(trace);
+        }
+        EXPECT_EQ(status[0], status[1]);
+        EXPECT_FALSE(traces[0].empty());
+        EXPECT_TRUE(traces[0] == traces[1]) << "the traces differ";
+    }
+    EXPECT_GT(scripts, 0);
 }
 
 TEST(ScenarioTest, TheStartTimeSeedsTheItemPlacement) {

@@ -24,7 +24,7 @@ TEST(ScriptErrorsTest, EachBadLineIsNamedAndNothingRuns) {
         const char* Message;
     };
     const Case cases[] = {
-        {"100 press space\n", 1, "unknown event 'press' (down, up, byte, close or end)"},
+        {"100 press space\n", 1, "unknown event 'press' (down, up, byte, close, horizon or end)"},
         {"100 down\n", 1, "'down' needs a key"},
         {"100 up banana\n", 1, "unknown key 'banana'"},
         {"100 down 0x80\n", 1, "unknown key '0x80'"},
@@ -36,7 +36,7 @@ TEST(ScriptErrorsTest, EachBadLineIsNamedAndNothingRuns) {
         {"-5 down space\n", 1, "'-5' is not a time in milliseconds"},
         {"1.2345678 close\n", 1, "'1.2345678' is not a time in milliseconds"},
         {"99999999999 close\n", 1, "'99999999999' is not a time in milliseconds"},
-        {"100\n", 1, "the time is not followed by down, up, byte, close or end"},
+        {"100\n", 1, "the time is not followed by down, up, byte, close, horizon or end"},
         {"100 close\n200 end\n300 close\n", 3, "nothing may follow the 'end' line"},
         {"200 close\n100 end\n", 2, "time 100 is earlier than the event before it"},
         {"100 end now\n", 1, "unexpected 'now' at the end of the line"},
@@ -51,6 +51,14 @@ TEST(ScriptErrorsTest, EachBadLineIsNamedAndNothingRuns) {
         {"start 12:60:00.00\n", 1, "'12:60:00.00' is not a time of day HH:MM:SS.CC"},
         {"start 12:00:00\n", 1, "'12:00:00' is not a time of day HH:MM:SS.CC"},
         {"start 12:00:00.00 sharp\n", 1, "unexpected 'sharp' at the end of the line"},
+        {"100 horizon now\n", 1, "unexpected 'now' at the end of the line"},
+        {"soon horizon\n", 1, "'soon' is not a time in milliseconds"},
+        {"200 horizon\n100 horizon\n", 2, "time 100 is earlier than the horizon before it"},
+        {"200 close\n100 horizon\n", 2, "time 100 is earlier than the event before it"},
+        {"200 horizon\n100 down space\n", 2, "time 100 is earlier than the horizon before it"},
+        {"200 horizon\n100 end\n", 2, "time 100 is earlier than the horizon before it"},
+        {"100 end\n200 horizon\n", 2, "nothing may follow the 'end' line"},
+        {"0 horizon\nstart 12:00:00.00\n", 2, "'start' must be the first event line"},
     };
     const auto dir = FreshOutputDir(TestName());
     const auto script = dir / "bad.qvs";

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/key_script/key_script.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <initializer_list>
+#include <utility>
 
 #include "hosts/key_script/key_names.h"
 #include "hosts/key_script/shown_text.h"
@@ -84,7 +86,7 @@ std::optional<std::string> ParseEvent(const Words& words, ScriptEvent& event) {
     const auto when = ParseMilliseconds(words.Items[0]);
     if (!when) return Quoted(words.Items[0]) + " is not a time in milliseconds";
     event.When = *when;
-    if (words.Count < 2) return "the time is not followed by down, up, byte, close or end";
+    if (words.Count < 2) return "the time is not followed by down, up, byte, close, horizon or end";
     const std::string_view action = words.Items[1];
     std::size_t used = 2;
     if (action == "down" || action == "up") {
@@ -104,7 +106,7 @@ std::optional<std::string> ParseEvent(const Words& words, ScriptEvent& event) {
     } else if (action == "close") {
         event.Type = ScriptEvent::Kind::Close;
     } else {
-        return Join({"unknown event ", Quoted(action), " (down, up, byte, close or end)"});
+        return Join({"unknown event ", Quoted(action), " (down, up, byte, close, horizon or end)"});
     }
     if (words.Count > used) return Join({"unexpected ", Quoted(words.Items[used]), " at the end of the line"});
     return std::nullopt;
@@ -173,54 +175,103 @@ std::string EventLine(const ScriptEvent& event) {
     return line + '\n';
 }
 
-std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
-    KeyScript script;
-    bool firstEventLine = true;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        const std::size_t newline = text.find('\n');
-        const std::string_view line = text.substr(0, newline);
-        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+std::string HorizonLine(MachineTime when) { return TimeText(when) + " horizon\n"; }
 
-        if (line.size() > MaxLineBytes)
-            return ScriptError{lineNumber, "the line is longer than " + std::to_string(MaxLineBytes) + " bytes"};
-        const Words words = SplitWords(line);
-        if (words.Count == 0) continue;
-        const bool first = firstEventLine;
-        firstEventLine = false;
+std::optional<ScriptError> KeyScriptReader::ReadLine(std::string_view line) {
+    ++LineNumber;
+    if (line.size() > MaxLineBytes)
+        return ScriptError{LineNumber, "the line is longer than " + std::to_string(MaxLineBytes) + " bytes"};
+    const Words words = SplitWords(line);
+    if (words.Count == 0) return std::nullopt;
+    const bool first = FirstEventLine;
+    FirstEventLine = false;
 
-        if (words.Items[0] == "start") {
-            if (!first) return ScriptError{lineNumber, "'start' must be the first event line"};
-            if (words.Count < 2) return ScriptError{lineNumber, "'start' needs a time of day HH:MM:SS.CC"};
-            const auto start = ParseTimeOfDay(words.Items[1]);
-            if (!start) return ScriptError{lineNumber, Quoted(words.Items[1]) + " is not a time of day HH:MM:SS.CC"};
-            if (words.Count > 2)
-                return ScriptError{lineNumber,
-                                   Join({"unexpected ", Quoted(words.Items[2]), " at the end of the line"})};
-            script.Start = start;
-            continue;
-        }
-
-        if (script.End) return ScriptError{lineNumber, "nothing may follow the 'end' line"};
-        ScriptEvent event;
-        if (words.Count >= 2 && words.Items[1] == "end") {
-            const auto when = ParseMilliseconds(words.Items[0]);
-            if (!when) return ScriptError{lineNumber, Quoted(words.Items[0]) + " is not a time in milliseconds"};
-            if (words.Count > 2)
-                return ScriptError{lineNumber,
-                                   Join({"unexpected ", Quoted(words.Items[2]), " at the end of the line"})};
-            event.When = *when;
-        } else if (auto problem = ParseEvent(words, event)) {
-            return ScriptError{lineNumber, std::move(*problem)};
-        }
-        if (!script.Events.empty() && event.When < script.Events.back().When)
-            return ScriptError{lineNumber, Join({"time ", words.Items[0], " is earlier than the event before it"})};
-        if (words.Items[1] == "end")
-            script.End = event.When;
-        else
-            script.Events.push_back(event);
+    if (words.Items[0] == "start") {
+        if (!first) return ScriptError{LineNumber, "'start' must be the first event line"};
+        if (words.Count < 2) return ScriptError{LineNumber, "'start' needs a time of day HH:MM:SS.CC"};
+        const auto start = ParseTimeOfDay(words.Items[1]);
+        if (!start) return ScriptError{LineNumber, Quoted(words.Items[1]) + " is not a time of day HH:MM:SS.CC"};
+        if (words.Count > 2)
+            return ScriptError{LineNumber, Join({"unexpected ", Quoted(words.Items[2]), " at the end of the line"})};
+        Read.Start = start;
+        return std::nullopt;
     }
+
+    if (Read.End) return ScriptError{LineNumber, "nothing may follow the 'end' line"};
+    const bool end = words.Count >= 2 && words.Items[1] == "end";
+    const bool horizon = words.Count >= 2 && words.Items[1] == "horizon";
+    ScriptEvent event;
+    if (end || horizon) {
+        const auto when = ParseMilliseconds(words.Items[0]);
+        if (!when) return ScriptError{LineNumber, Quoted(words.Items[0]) + " is not a time in milliseconds"};
+        if (words.Count > 2)
+            return ScriptError{LineNumber, Join({"unexpected ", Quoted(words.Items[2]), " at the end of the line"})};
+        event.When = *when;
+    } else if (auto problem = ParseEvent(words, event)) {
+        return ScriptError{LineNumber, std::move(*problem)};
+    }
+    if (LastEvent && event.When < *LastEvent)
+        return ScriptError{LineNumber, Join({"time ", words.Items[0], " is earlier than the event before it"})};
+    if (Read.Horizon && event.When < *Read.Horizon)
+        return ScriptError{LineNumber, Join({"time ", words.Items[0], " is earlier than the horizon before it"})};
+    if (end) {
+        Read.End = event.When;
+    } else if (horizon) {
+        Read.Horizon = event.When;
+    } else {
+        Read.Events.push_back(event);
+        LastEvent = event.When;
+    }
+    return std::nullopt;
+}
+
+std::optional<ScriptError> KeyScriptReader::Feed(std::string_view text) {
+    while (!Error && !text.empty()) {
+        const std::size_t newline = text.find('\n');
+        if (newline == std::string_view::npos) {
+            // A line longer than any script may hold is refused before it is
+            // whole, so that a stream without newlines is not held.
+            if (Partial.size() + text.size() > MaxLineBytes)
+                Error = ReadLine(Partial.append(text));
+            else
+                Partial.append(text);
+            break;
+        }
+        if (Partial.empty()) {
+            Error = ReadLine(text.substr(0, newline));
+        } else {
+            Partial.append(text.substr(0, newline));
+            Error = ReadLine(Partial);
+            Partial.clear();
+        }
+        text.remove_prefix(newline + 1);
+    }
+    return Error;
+}
+
+std::optional<ScriptError> KeyScriptReader::Finish() {
+    if (!Error && !Partial.empty()) {
+        Error = ReadLine(Partial);
+        Partial.clear();
+    }
+    return Error;
+}
+
+std::vector<ScriptEvent> KeyScriptReader::TakeEvents() { return std::exchange(Read.Events, {}); }
+
+std::optional<MachineTime> KeyScriptReader::Known() const {
+    if (Read.Horizon && LastEvent) return std::max(*Read.Horizon, *LastEvent);
+    return Read.Horizon ? Read.Horizon : LastEvent;
+}
+
+std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text) {
+    KeyScriptReader reader;
+    reader.Feed(text);
+    if (auto error = reader.Finish()) return std::move(*error);
+    // The events are moved out, not copied: a script may hold millions.
+    std::vector<ScriptEvent> events = reader.TakeEvents();
+    KeyScript script = reader.Script();
+    script.Events = std::move(events);
     return script;
 }
 

@@ -8,10 +8,13 @@
 //   300 up space
 //   900 byte 0xE0         one raw byte from the keyboard
 //   5000 close            the window is closed
+//   5200 horizon          nothing before 5200 is still to come (a live stream)
 //   5000.5 end            the recorded program ended by itself (last line only)
 //
 // `#` starts a comment; blank lines are ignored. Times never decrease and may
-// carry up to six decimals (down to the nanosecond).
+// carry up to six decimals (down to the nanosecond). A horizon only says how
+// far a script read while it is written is known: a script replays the same
+// with or without its horizon lines.
 
 #include <cstddef>
 #include <optional>
@@ -39,6 +42,8 @@ struct KeyScript {
     // A recording's end line: the script holds the whole run. A recording
     // without one was cut short (by a signal, a crash or a full disk).
     std::optional<MachineTime> End;
+    // The last horizon line's time: every event before it is given.
+    std::optional<MachineTime> Horizon;
 };
 
 struct ScriptError {
@@ -47,6 +52,38 @@ struct ScriptError {
 };
 
 std::variant<KeyScript, ScriptError> ParseKeyScript(std::string_view text);
+
+// A key script read as it comes, a piece at a time (a match streamed while it
+// is played): each whole line is read as ParseKeyScript reads it, and the
+// events read so far can be taken away while the rest is still to come.
+class KeyScriptReader {
+public:
+    // Reads the whole lines in what came so far and `text`; a line cut at
+    // the end of `text` waits for its rest. The first bad line's error; after
+    // one, the reader reads nothing more and says it again.
+    std::optional<ScriptError> Feed(std::string_view text);
+    // The stream is over: its last line, if it has no newline, is read.
+    std::optional<ScriptError> Finish();
+
+    // What was read so far, its events since they were last taken.
+    const KeyScript& Script() const { return Read; }
+    std::vector<ScriptEvent> TakeEvents();
+    // Every event before this time is given (a horizon line, or an event's
+    // time, since times never decrease); none before the first such line.
+    std::optional<MachineTime> Known() const;
+    // The first event line is read: the start time is known.
+    bool Begun() const { return !FirstEventLine; }
+
+private:
+    std::optional<ScriptError> ReadLine(std::string_view line);
+
+    KeyScript Read;
+    std::optional<MachineTime> LastEvent;
+    std::optional<ScriptError> Error;
+    std::string Partial;
+    std::size_t LineNumber = 0;
+    bool FirstEventLine = true;
+};
 
 // A time in milliseconds as scripts and options write it: digits, optionally
 // a point and up to six more. Nothing else, and nothing after LatestTime.
@@ -57,5 +94,6 @@ std::optional<MachineTime> ParseMilliseconds(std::string_view text);
 std::string StartLine(TimeOfDay start);
 std::string EventLine(const ScriptEvent& event);
 std::string EndLine(MachineTime when);
+std::string HorizonLine(MachineTime when);
 
 }  // namespace qv

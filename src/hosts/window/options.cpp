@@ -37,8 +37,8 @@ match came about (no answer, a wrong code, or the two games differ), 4 for a
 lost connection (the match standing still for 5 seconds, or the other machine
 sending what no game sends), 5 when the two machines' matches differ, 6 after
 a normal end when a write to --record, --trace or --tick-log failed (the file
-ends at its last whole line), 7 when a watched recording without its end line
-was closed, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM, 203 when the
+ends at its last whole line), 7 when a watched recording or stream without its
+end line was closed, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM, 203 when the
 game's memory cannot be had. See quindravolex(6).)";
 
 }  // namespace
@@ -51,9 +51,9 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
                                   "write the match to FILE as a key script, for quindravolex-replay or --watch")
                        ->option_text("FILE");
     auto* watch =
-        app.add_option(
-               "--watch", options.Watch,
-               "play the key script FILE in the window, the keyboard only watching (not with --record or online)")
+        app.add_option("--watch", options.Watch,
+                       "play the key script FILE in the window, the keyboard only watching (not with --record or "
+                       "online); - watches a live match, a script read from standard input as it is written")
             ->option_text("FILE")
             ->excludes(record);
     app.add_option("--tick-log", options.TickLog, "measuring aid: write when each timer tick was served to FILE")

@@ -7,6 +7,15 @@ namespace qv {
 
 void ScriptRecorder::Start(TimeOfDay start) { File.Put(StartLine(start)); }
 
-void ScriptRecorder::Write(const ScriptEvent& event) { File.Put(EventLine(event)); }
+void ScriptRecorder::Write(const ScriptEvent& event) {
+    File.Put(EventLine(event));
+    LastEvent = event.When;
+}
+
+void ScriptRecorder::Horizon(MachineTime now) {
+    if (now - LastHorizon < HorizonStep || now <= LastEvent) return;
+    File.Put(HorizonLine(now));
+    LastHorizon = now;
+}
 
 }  // namespace qv

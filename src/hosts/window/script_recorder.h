@@ -2,7 +2,9 @@
 #pragma once
 // A match written down as it is played, as a key script the replay tool and
 // --watch read: the start time first, then each key event as it enters the
-// machine's timeline (main adds the end line when the program ends by itself).
+// machine's timeline (main adds the end line when the program ends by itself),
+// and now and then a horizon, so that the file read while it is written says
+// how far the match is known.
 
 #include "hosts/shared/key_timeline.h"
 #include "hosts/window/line_file.h"
@@ -16,9 +18,16 @@ public:
 
     void Start(TimeOfDay start);
     void Write(const ScriptEvent& event);
+    // The machine waits at `now`: every event before it is written. A
+    // horizon is written when it is a step past the last one and later
+    // than every event written.
+    void Horizon(MachineTime now);
+    static constexpr MachineTime HorizonStep = Milliseconds(100);
 
 private:
     LineFile& File;
+    MachineTime LastHorizon = 0;
+    MachineTime LastEvent = 0;
 };
 
 }  // namespace qv

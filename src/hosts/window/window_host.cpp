@@ -149,13 +149,28 @@ void WindowHost::Watch(std::vector<ScriptEvent> events, bool whole, const std::s
     SetTitle("QUINDRAVOLEX - watching " + WatchedName);
 }
 
-void WindowHost::HoldLastFrame(Machine& machine) {
+void WindowHost::WatchStream(StreamClock& clock) {
+    Clock = &clock;
+    Streamed = &clock;
+    WatchedName = "a live match";
+    TitleStream();
+}
+
+void WindowHost::TitleStream() {
+    const bool late = Streamed->Late() && Streamed->Begun();
+    if (LateTitled == late) return;
+    LateTitled = late;
+    SetTitle("QUINDRAVOLEX - watching " + WatchedName +
+             (late                ? " - the stream is late"
+              : Streamed->Begun() ? ""
+                                  : " - waiting for the stream"));
+}
+
+void WindowHost::HoldLastFrame(Machine& machine, const std::string& why, const std::string& told) {
     HoldAt.reset();
-    std::fprintf(stderr,
-                 "quindravolex: '%s' has no end line, as a recording cut short by a signal, a crash or a full disk: "
-                 "it ends here, at %.3f s; close the window or press Esc to end\n",
-                 WatchedName.c_str(), static_cast<double>(Local.Now()) / 1e9);
-    SetTitle("QUINDRAVOLEX - watching " + WatchedName + " - the recording ends here");
+    std::fprintf(stderr, "quindravolex: %s: it ends here, at %.3f s; close the window or press Esc to end\n",
+                 told.c_str(), static_cast<double>(Clock->Now()) / 1e9);
+    SetTitle("QUINDRAVOLEX - watching " + WatchedName + " - " + why);
     for (;;) {
         if (const int code = EndAsked(); code != 0) return machine.RequestAbnormalEnd(code);
         PresentIfRoom(Wall.Now() + LongestSleep);
@@ -169,7 +184,14 @@ void WindowHost::HoldLastFrame(Machine& machine) {
 
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Observed = &machine;
-    if (HoldAt && Local.Now() >= *HoldAt && !Local.Pending()) return HoldLastFrame(machine);
+    if (HoldAt && Local.Now() >= *HoldAt && !Local.Pending())
+        return HoldLastFrame(
+            machine, "the recording ends here",
+            "'" + WatchedName + "' has no end line, as a recording cut short by a signal, a crash or a full disk");
+    if (Streamed) {
+        if (const auto cut = Streamed->CutAt(); cut && Streamed->Now() >= *cut)
+            return HoldLastFrame(machine, "the stream ended", "the stream ended without its end line");
+    }
     WaitOnClock(*Clock, *this, machine, deadline);
 }
 
@@ -181,6 +203,8 @@ std::optional<int> WindowHost::StopAsked() {
 void WindowHost::WaitBegins(MachineTime wallEnd) {
     PresentIfRoom(wallEnd);
     StartPadsIfRoom(wallEnd);
+    if (Recorder) Recorder->Horizon(Clock->Now());
+    if (Streamed) TitleStream();
     if (LiveTitle && Wall.Now() - TitleShownAt >= TitleInterval) {
         TitleShownAt = Wall.Now();
         SetTitle(LiveTitle());
@@ -203,6 +227,7 @@ void WindowHost::SleepToward(MachineTime wallEnd, std::optional<MachineTime> lon
 // and the window and the keys stay alive.
 std::uint32_t WindowHost::WhileHeld() {
     TakeEvents();
+    if (Streamed) TitleStream();
     return static_cast<std::uint32_t>(NetworkStep / Milliseconds(1));
 }
 

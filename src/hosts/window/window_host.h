@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/key_script/stream_clock.h"
 #include "hosts/net/lockstep_clock.h"
 #include "hosts/shared/held_keys.h"
 #include "hosts/shared/key_timeline.h"
@@ -66,6 +67,10 @@ public:
     // not `whole` (a recording without its end line) stops a second after
     // its last event: the last frame stays until the window is closed.
     void Watch(std::vector<ScriptEvent> events, bool whole, const std::string& name);
+    // Plays a match from its live stream on `clock`, the title saying when
+    // the stream is late; a stream cut short holds its last frame where it
+    // ends, until the window is closed.
+    void WatchStream(StreamClock& clock);
     // Testing aid: called whenever a frame becomes visible, with its machine time.
     std::function<void(const Machine&, MachineTime)> OnShow;
 
@@ -109,14 +114,19 @@ private:
     std::optional<int> WaitingEvent(const SDL_Event& event);
     // A stop signal or a lost window (said once): the code to end with, or 0.
     int EndAsked();
-    // Shows the last frame, the machine stopped, until the window is closed.
-    void HoldLastFrame(Machine& machine);
+    // Shows the last frame, the machine stopped, until the window is closed;
+    // `why` says why in the title, `told` on the terminal.
+    void HoldLastFrame(Machine& machine, const std::string& why, const std::string& told);
+    // The title of a watched stream, said afresh when the stream turns late or on time.
+    void TitleStream();
 
     WallClock Wall;
     LocalClock Local{[this] { return Wall.Now(); }};
     MachineClock* Clock = &Local;  // the local one, or the online match's
     std::string WatchedName;
     std::optional<MachineTime> HoldAt;  // machine time a cut recording stops at
+    StreamClock* Streamed = nullptr;    // the live stream watched
+    std::optional<bool> LateTitled;     // what the stream's title says
     std::unique_ptr<ScriptRecorder> Recorder;
     std::unique_ptr<WindowScreen> Screen;
     std::unique_ptr<TickLog> Ticks;

@@ -67,7 +67,9 @@ wait "$peer_pid" || fail "the other machine's match ended with $?: $(cat "$work/
 peer_pid=
 grep -q '"screen":"play"' "$work/window.trace" || fail "the match never reached play"
 cmp "$work/window.trace" "$work/peer.trace" || fail "the window's trace and the other machine's differ"
-cmp "$work/window.qvs" "$work/peer.qvs" || fail "the two recordings of the match differ"
+# The window's recording also says how far it is known as it goes.
+grep -q ' horizon$' "$work/window.qvs" || fail "the window's recording has no horizon lines"
+cmp <(grep -v ' horizon$' "$work/window.qvs") "$work/peer.qvs" || fail "the two recordings of the match differ"
 "$replay" "$work/window.qvs" --trace "$work/replayed"
 cmp "$work/window.trace" "$work/replayed" || fail "the replay of the recording differs from the match"
 echo "ok: a whole match, both traces and the replay identical ($(wc -l <"$work/window.trace") frames)"
