@@ -12,15 +12,7 @@ import subprocess
 import sys
 import time
 
-
-def median(values):
-    values = sorted(values)
-    middle = len(values) // 2
-    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
-
-
-def spread(values, fmt):
-    return " / ".join(fmt.format(v) for v in (min(values), median(values), max(values)))
+from report import spread
 
 
 def last_event_seconds(script):

@@ -29,20 +29,35 @@ OUT_OF_DESCRIPTORS = (errno.EMFILE, errno.ENFILE)
 Handler = Callable[[web.Request], Awaitable[web.StreamResponse]]
 
 
+class Notice:
+    """Counts what happens and says so on stderr at most once a minute."""
+
+    def __init__(self, clock: Callable[[], float]):
+        self.clock = clock
+        self.count = 0
+        self.said = -NOTICE_SECONDS
+
+    def happened(self, saying: Callable[[int], str]) -> None:
+        """One more; `saying` makes the line from how many since the last."""
+        self.count += 1
+        now = self.clock()
+        if now - self.said >= NOTICE_SECONDS:
+            self.said = now
+            print(saying(self.count), file=sys.stderr, flush=True)
+            self.count = 0
+
+
 class Connections:
     def __init__(self, per_caller: int, total: int, exempt: Sequence[Network] = (),
                  clock: Callable[[], float] = time.monotonic):
         self.per_caller = per_caller
         self.total = total
         self.exempt = list(exempt)
-        self.clock = clock
         self.open = 0
         self._of: dict[str, int] = {}
         self._by_protocol: dict[object, "Guarded"] = {}
-        self._refused = 0
-        self._descriptors_out = 0
-        self._noticed = -NOTICE_SECONDS
-        self._descriptors_noticed = -NOTICE_SECONDS
+        self._refused = Notice(clock)
+        self._descriptors_out = Notice(clock)
 
     def wrap(self, factory: Callable[[], asyncio.Protocol]) -> Callable[[], asyncio.Protocol]:
         return lambda: Guarded(self, factory())
@@ -53,13 +68,8 @@ class Connections:
         key = caller(address)
         held = self._of.get(key, 0)
         if self.open >= self.total or (held >= self.per_caller and not trusted(address, self.exempt)):
-            self._refused += 1
-            now = self.clock()
-            if now - self._noticed >= NOTICE_SECONDS:
-                self._noticed = now
-                print(f"./web: {self._refused} connection(s) refused: {self.open} open "
-                      f"(at most {self.total} in all, {self.per_caller} from one caller)", file=sys.stderr, flush=True)
-                self._refused = 0
+            self._refused.happened(lambda count: f"./web: {count} connection(s) refused: {self.open} open "
+                                   f"(at most {self.total} in all, {self.per_caller} from one caller)")
             return None
         self.open += 1
         self._of[key] = held + 1
@@ -89,13 +99,8 @@ class Connections:
         """Running out of descriptors is one line a minute, not a traceback per connection."""
         error = context.get("exception")
         if isinstance(error, OSError) and error.errno in OUT_OF_DESCRIPTORS:
-            self._descriptors_out += 1
-            now = self.clock()
-            if now - self._descriptors_noticed >= NOTICE_SECONDS:
-                self._descriptors_noticed = now
-                print(f"./web: out of file descriptors ({self._descriptors_out} time(s)); "
-                      f"{self.open} connections open: raise the limit (ulimit -n)", file=sys.stderr, flush=True)
-                self._descriptors_out = 0
+            self._descriptors_out.happened(lambda count: f"./web: out of file descriptors ({count} time(s)); "
+                                           f"{self.open} connections open: raise the limit (ulimit -n)")
             return
         loop.default_exception_handler(context)
 

@@ -1,27 +1,16 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/window/window_manager.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <string>
 
+#include "hosts/window/x11_window.h"
+
 namespace qv {
 
-namespace {
-
-// The window's X11 side, if it has one.
-std::optional<SDL_SysWMinfo> X11Info(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
-    return info;
-}
-
-}  // namespace
-
 bool WindowManagerRuns(SDL_Window* window) {
-    const auto info = X11Info(window);
+    const auto info = X11Window(window);
     if (!info) return true;
     Display* display = info->info.x11.display;
     // The selection's owner leaves with its client: a window manager that
@@ -32,7 +21,7 @@ bool WindowManagerRuns(SDL_Window* window) {
 }
 
 std::optional<WindowSize> ServersWindowSize(SDL_Window* window) {
-    const auto info = X11Info(window);
+    const auto info = X11Window(window);
     if (!info) return std::nullopt;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(info->info.x11.display, info->info.x11.window, &attributes) == 0) return std::nullopt;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/window/x_errors.h"
 
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
@@ -9,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+
+#include "hosts/window/x11_window.h"
 
 namespace qv {
 namespace {
@@ -63,10 +64,8 @@ void HandleXErrors() {
 }
 
 void HandleLostXServer(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-    XSetIOErrorExitHandler(info.info.x11.display, &HandleLostConnection, nullptr);
+    const auto info = X11Window(window);
+    if (info) XSetIOErrorExitHandler(info->info.x11.display, &HandleLostConnection, nullptr);
 }
 
 const std::string& WindowLostReason() { return Lost; }
