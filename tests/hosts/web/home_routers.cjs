@@ -60,16 +60,28 @@ function percentile(sorted, p) {
 }
 
 // Loads the page. Chromium in a home made moments ago may see its network
-// still changing and fail its first load with ERR_NETWORK_CHANGED: then,
-// once its error page is shown, once more.
+// still changing and fail its first load, or one of the page's files (its
+// scripts), with ERR_NETWORK_CHANGED: then, once the page is done with what
+// it could load, once more, up to three times.
 async function load(page, address) {
-  try {
-    await page.goto(address);
-  } catch (error) {
-    if (!/ERR_NETWORK_CHANGED/.test(String(error))) throw error;
-    await page.waitForLoadState('load').catch(() => {});
+  const changed = (text) => /ERR_NETWORK_CHANGED/.test(text);
+  for (let attempt = 1; ; attempt++) {
+    let failed = false;
+    const note = (request) => {
+      if (changed(request.failure()?.errorText ?? '')) failed = true;
+    };
+    page.on('requestfailed', note);
+    try {
+      await page.goto(address);
+    } catch (error) {
+      if (!changed(String(error))) throw error;
+      failed = true;
+      await page.waitForLoadState('load').catch(() => {});
+    } finally {
+      page.off('requestfailed', note);
+    }
+    if (!failed || attempt === 3) return;
     await page.waitForTimeout(1000);
-    await page.goto(address);
   }
 }
 
