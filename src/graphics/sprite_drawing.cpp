@@ -30,25 +30,27 @@ std::size_t FrameColumns(std::size_t r, std::size_t side, std::size_t frameSize)
     return start >= frameSize ? 0 : std::min(side, frameSize - start);
 }
 
+// What car pixel s paints over d, the byte that lies there; `hit` gains 0xFF
+// when an opaque pixel lands on a solid colour. Branch-free, on byte masks,
+// so that its loops run a vector at a time: a transparent pixel writes back
+// what was there. The test reads d before this car's pixel replaces it, so a
+// car never meets itself.
+inline std::uint8_t CarPixel(std::uint8_t s, std::uint8_t d, std::uint8_t tag, std::uint8_t& hit) {
+    const std::uint8_t opaque = s != 0 ? 0xFF : 0;
+    const std::uint8_t solid = d < FirstFreeColour ? 0xFF : 0;
+    hit |= opaque & solid;
+    const auto painted = static_cast<std::uint8_t>(s + (tag & ~solid));
+    return static_cast<std::uint8_t>((painted & opaque) | (d & ~opaque));
+}
+
 // Paints n pixels of a car row and returns non-zero if any opaque one lands
-// on a solid colour. Branch-free, on byte masks, so that it runs a vector at
-// a time: a transparent pixel writes back what was there.
+// on a solid colour.
 inline std::uint8_t CarRow(const std::uint8_t* source, std::uint8_t* target, std::size_t n, std::uint8_t tag) {
     std::uint8_t hit = 0;
     // Not unrolled into single pixels where n is known, so it stays a loop
     // for the vectorizer.
 #pragma GCC unroll 1
-    for (std::size_t j = 0; j < n; ++j) {
-        const std::uint8_t s = source[j];
-        // The test reads what lies there before this car's pixel replaces
-        // it, so a car never meets itself.
-        const std::uint8_t d = target[j];
-        const std::uint8_t opaque = s != 0 ? 0xFF : 0;
-        const std::uint8_t solid = d < FirstFreeColour ? 0xFF : 0;
-        hit |= opaque & solid;
-        const auto painted = static_cast<std::uint8_t>(s + (tag & ~solid));
-        target[j] = static_cast<std::uint8_t>((painted & opaque) | (d & ~opaque));
-    }
+    for (std::size_t j = 0; j < n; ++j) target[j] = CarPixel(source[j], target[j], tag, hit);
     return hit;
 }
 
@@ -63,15 +65,7 @@ using PieceBytes = std::array<std::uint8_t, Piece>;
 
 inline void PaintPiece(const std::uint8_t* source, PieceBytes& target, PieceBytes& hits, std::uint8_t tag) {
 #pragma GCC unroll 1
-    for (std::size_t j = 0; j < Piece; ++j) {
-        const std::uint8_t s = source[j];
-        const std::uint8_t d = target[j];
-        const std::uint8_t opaque = s != 0 ? 0xFF : 0;
-        const std::uint8_t solid = d < FirstFreeColour ? 0xFF : 0;
-        hits[j] |= opaque & solid;
-        const auto painted = static_cast<std::uint8_t>(s + (tag & ~solid));
-        target[j] = static_cast<std::uint8_t>((painted & opaque) | (d & ~opaque));
-    }
+    for (std::size_t j = 0; j < Piece; ++j) target[j] = CarPixel(source[j], target[j], tag, hits[j]);
 }
 
 std::uint8_t DrawWholeCar(const std::uint8_t* frame, std::uint8_t* topLeft, std::uint8_t tag) {

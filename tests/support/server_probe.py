@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """What the page server's tests and measurements ask about the server they
-start: a free TCP port on 127.0.0.1 for it, and its resident memory."""
+start: a free TCP port on 127.0.0.1 for it, its resident memory and its
+open descriptors."""
 
+import os
 import re
 import socket
 
@@ -15,3 +17,7 @@ def free_port():
 def rss_kib(pid):
     with open(f"/proc/{pid}/status") as f:
         return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+def descriptors(pid):
+    return len(os.listdir(f"/proc/{pid}/fd"))

@@ -27,6 +27,15 @@ def caller(address: str) -> str:
     return str(ip)
 
 
+def tally(table: dict[str, int], key: str, step: int) -> None:
+    """Moves a count kept per caller by step; a count of none is no entry."""
+    value = table.get(key, 0) + step
+    if value > 0:
+        table[key] = value
+    else:
+        table.pop(key, None)
+
+
 def trusted(address: str, proxies: Sequence[Network]) -> bool:
     try:
         ip = ipaddress.ip_address(address)

@@ -18,7 +18,7 @@ from typing import Any, Awaitable, Callable, Optional, Sequence
 
 from aiohttp import web
 
-from callers import Network, caller, trusted
+from callers import Network, caller, tally, trusted
 
 PLAIN_CONNECTIONS = 1000  # connections for files, beyond the pages' sockets, in all
 PLAIN_PER_CALLER = 20  # and from one caller (a browser opens about six)
@@ -72,16 +72,12 @@ class Connections:
                                    f"(at most {self.total} in all, {self.per_caller} from one caller)")
             return None
         self.open += 1
-        self._of[key] = held + 1
+        tally(self._of, key, +1)
         return key
 
     def release(self, key: str) -> None:
         self.open -= 1
-        held = self._of.get(key, 0) - 1
-        if held > 0:
-            self._of[key] = held
-        else:
-            self._of.pop(key, None)
+        tally(self._of, key, -1)
 
     @web.middleware
     async def middleware(self, request: web.Request, handler: Handler) -> web.StreamResponse:

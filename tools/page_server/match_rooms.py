@@ -22,7 +22,7 @@ import secrets
 import time
 from typing import Any, Awaitable, Callable, Optional
 
-from callers import caller
+from callers import caller, tally
 
 Message = dict[str, Any]
 Send = Callable[[Message], Awaitable[None]]
@@ -200,7 +200,7 @@ class Rooms:
             raise Refused(SERVER_FULL)
         page = Page(address, send, end, self.clock())
         self.pages.add(page)
-        self._pages_of[address] = self._pages_of.get(address, 0) + 1
+        tally(self._pages_of, address, +1)
         return page
 
     async def leave(self, page: Page) -> None:
@@ -225,7 +225,7 @@ class Rooms:
         room = Room(code, page, self.clock() + wait)
         self.rooms[code] = room
         self._unjoined.setdefault(page.address, collections.OrderedDict())[code] = room
-        self._count(self._rooms_of, page.address, +1)
+        tally(self._rooms_of, page.address, +1)
         page.room = room
         await page.send({"type": "room", "room": code, "ice": self.ice.public()})
 
@@ -320,7 +320,7 @@ class Rooms:
         if page not in self.pages:
             return None
         self.pages.discard(page)
-        self._count(self._pages_of, page.address, -1)
+        tally(self._pages_of, page.address, -1)
         room = page.room
         if room is None or self.rooms.get(room.code) is not room:
             return None
@@ -338,12 +338,4 @@ class Rooms:
     def _drop(self, room: Room) -> None:
         del self.rooms[room.code]
         self._joined(room)
-        self._count(self._rooms_of, room.pages[0].address, -1)
-
-    @staticmethod
-    def _count(table: dict[str, int], key: str, step: int) -> None:
-        value = table.get(key, 0) + step
-        if value > 0:
-            table[key] = value
-        else:
-            table.pop(key, None)
+        tally(self._rooms_of, room.pages[0].address, -1)

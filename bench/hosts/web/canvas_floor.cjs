@@ -113,4 +113,4 @@ if (require.main === module) {
   });
 }
 
-module.exports = { pageFor };
+module.exports = { median, pageFor };

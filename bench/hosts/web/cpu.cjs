@@ -27,7 +27,7 @@ const { chromium } = require('playwright-core');
 
 const { launchChromium } = require('../../../tests/hosts/web/chromium.cjs');
 const { serve } = require('../../../tests/hosts/web/static_server.cjs');
-const { pageFor } = require('./canvas_floor.cjs');
+const { median, pageFor } = require('./canvas_floor.cjs');
 const { processCpu } = require('./process_cpu.cjs');
 
 const [siteDir, secondsText, runsText, traceFile] = process.argv.slice(2);
@@ -40,12 +40,6 @@ const viewport = { width: tabWidth, height: tabHeight };
 // The trace's categories (Chromium's defaults unless told): "viz,cc,toplevel"
 // shows what the compositors do with each frame.
 const traceCategories = process.env.QV_TRACE_CATEGORIES ? process.env.QV_TRACE_CATEGORIES.split(',') : undefined;
-
-// The median of a sorted list.
-function median(sorted) {
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
 
 async function metrics(session) {
   const { metrics: list } = await session.send('Performance.getMetrics');

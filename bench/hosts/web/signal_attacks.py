@@ -41,15 +41,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import aiohttp  # noqa: E402
 
-from server_probe import free_port, rss_kib  # noqa: E402
+from server_probe import descriptors, free_port, rss_kib  # noqa: E402
 from signal_load import one_pair  # noqa: E402
 
 HONEST_WORKERS = 32
 BIG = 1 << 20
-
-
-def descriptors(pid: int) -> int:
-    return len(os.listdir(f"/proc/{pid}/fd"))
 
 
 async def honest(port: int, seconds: float) -> tuple[int, int]:

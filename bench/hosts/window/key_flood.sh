@@ -16,35 +16,14 @@ build=${1:-build}
 flood_seconds=${2:-600}
 game=$build/src/quindravolex
 [[ -x $game ]] || { echo "build quindravolex in $build first" >&2; exit 2; }
-work=$(mktemp -d)
-game_pid=
-xvfb_pid=
-cleanup() {
-    [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-source "$(dirname "$0")/../../../tests/support/private_display.sh"
-start_private_display "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-export SDL_VIDEODRIVER=x11
-
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status"; }
+source "$(dirname "$0")/../../../tests/support/window_session.sh"
 shown() { grep -q "\"screen\":\"$1\"" "$work/trace" 2>/dev/null; }
+rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$game_pid/status"; }
 
-"$game" --trace "$work/trace" --record "$work/match.qvs" 2>"$work/game.err" &
-game_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1) || true
-    [[ -n $window ]] && shown title && break
-    sleep 0.1
-done
-[[ -n $window ]] || { echo "no window: $(cat "$work/game.err")" >&2; exit 1; }
-xdotool windowfocus "$window"
-xdotool keydown space; sleep 0.1; xdotool keyup space
-for _ in $(seq 100); do shown play && break; sleep 0.1; done
-shown play || { echo "play did not start" >&2; exit 1; }
+start_game --trace "$work/trace" --record "$work/match.qvs"
+wait_for 10 shown title || fail "the title is not shown"
+press space
+wait_for 10 shown play || fail "play did not start"
 sleep 1
 before=$(rss_kb)
 

@@ -14,35 +14,14 @@ set -euo pipefail
 game=${1:-build/src/quindravolex}
 presses=${2:-100}
 [[ -x $game ]] || { echo "build quindravolex first (no $game)" >&2; exit 2; }
-work=$(mktemp -d)
-game_pid=
-xvfb_pid=
-cleanup() {
-    [[ -n $game_pid ]] && kill -CONT "$game_pid" 2>/dev/null && kill -KILL "$game_pid" 2>/dev/null
-    xdotool keyup Left 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-source "$(dirname "$0")/../../../tests/support/private_display.sh"
-start_private_display "$work" || { echo "Xvfb did not start" >&2; exit 1; }
-export SDL_VIDEODRIVER=x11
+source "$(dirname "$0")/../../../tests/support/window_session.sh"
 shown() { grep -q "\"screen\":\"$1\"" "$work/trace" 2>/dev/null; }
 
-core=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')
-taskset -c "$core" "$game" --trace "$work/trace" --record "$work/match.qvs" 2>"$work/game.err" &
-game_pid=$!
-window=
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1) || true
-    [[ -n $window ]] && shown title && break
-    sleep 0.1
-done
-[[ -n $window ]] || { echo "no window: $(cat "$work/game.err")" >&2; exit 1; }
-xdotool windowfocus "$window"
-xdotool keydown space; sleep 0.1; xdotool keyup space
-for _ in $(seq 100); do shown play && break; sleep 0.1; done
-shown play || { echo "play did not start" >&2; exit 1; }
+launch=(taskset -c "$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')")
+start_game --trace "$work/trace" --record "$work/match.qvs"
+wait_for 10 shown title || fail "the title is not shown"
+press space
+wait_for 10 shown play || fail "play did not start"
 sleep 0.5
 
 # Each press: its hold, and where the stop begins against the keydown

@@ -40,7 +40,7 @@ import aiohttp  # noqa: E402
 import callers  # noqa: E402
 import connections  # noqa: E402
 import match_rooms  # noqa: E402
-from server_probe import free_port, rss_kib  # noqa: E402
+from server_probe import descriptors, free_port, rss_kib  # noqa: E402
 
 SECRET = "not-a-real-secret-5f3a9c"
 BIG = 1 << 20  # a file as large as the game's
@@ -413,10 +413,6 @@ def answer(sock):
         return sock.recv(100)
     except ConnectionResetError:
         return b""
-
-
-def descriptors(pid):
-    return len(os.listdir(f"/proc/{pid}/fd"))
 
 
 class SlowClients(unittest.TestCase):
