@@ -29,7 +29,9 @@ interface QvModule {
   addRunDependency?(id: string): void;
   removeRunDependency?(id: string): void;
   ccall?(name: string, returns: string, types: string[], args: unknown[]): unknown;
-  _qv_pad?(index: number, buttons: number, stickX: number, leftTrigger: number, rightTrigger: number): number;
+  _qv_pad?(
+    index: number, buttons: number, stickX: number, leftTrigger: number, rightTrigger: number, happened: number,
+  ): number;
   _qv_pad_gone?(index: number): void;
   // What the web host calls and reads.
   qvPresent(pixels: Uint8Array): void;

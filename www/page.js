@@ -176,24 +176,25 @@
   // touch seen). Each finger presses the control under it, and slides from
   // one to another; a control's key is held while any finger is on it, and
   // goes to the host as one more key source, merged with the keyboard's and
-  // the pads' (a key is held until every source lets go).
+  // the pads' (a key is held until every source lets go), stamped with the
+  // pointer event's time as the keyboard's keys are with theirs.
   const fingers = new Map(); // pointer id -> the key code under it
   const fingersOn = new Map(); // key code -> how many fingers are on it
-  function touchKey(code, down) {
+  function touchKey(code, down, when) {
     const count = (fingersOn.get(code) || 0) + (down ? 1 : -1);
     fingersOn.set(code, count);
     if (count !== (down ? 1 : 0)) return;
     for (const button of document.querySelectorAll('button.touch[data-code="' + code + '"]'))
       button.classList.toggle('held', down);
-    if (Module.ccall) Module.ccall('qv_touch', 'number', ['string', 'number'], [code, down ? 1 : 0]);
+    if (Module.ccall) Module.ccall('qv_touch', 'number', ['string', 'number', 'number'], [code, down ? 1 : 0, when]);
   }
-  function finger(id, code) {
+  function finger(id, code, when) {
     const before = fingers.get(id);
     if (before === code) return;
-    if (before) touchKey(before, false);
+    if (before) touchKey(before, false, when);
     if (code) {
       fingers.set(id, code);
-      touchKey(code, true);
+      touchKey(code, true, when);
     } else {
       fingers.delete(id);
     }
@@ -218,13 +219,13 @@
       event.preventDefault();
       // Moves keep coming to this element, wherever the finger goes.
       area.setPointerCapture(event.pointerId);
-      finger(event.pointerId, code);
+      finger(event.pointerId, code, event.timeStamp);
     });
     area.addEventListener('pointermove', function (event) {
-      if (fingers.has(event.pointerId)) finger(event.pointerId, codeAt(event.clientX, event.clientY));
+      if (fingers.has(event.pointerId)) finger(event.pointerId, codeAt(event.clientX, event.clientY), event.timeStamp);
     });
     for (const type of /** @type {const} */ (['pointerup', 'pointercancel']))
-      area.addEventListener(type, function (event) { finger(event.pointerId, null); });
+      area.addEventListener(type, function (event) { finger(event.pointerId, null, event.timeStamp); });
   }
   // The host lets go of the touch keys with the keyboard's when the page
   // loses the focus or is hidden; the fingers then start afresh.
@@ -249,7 +250,9 @@
   // is as often as anybody sees a change, and not at all in a hidden tab,
   // where the game pauses anyway. The host's waits would read them at the
   // game's own moments instead, from a hundred times a second to once a
-  // second. What changed goes to the host, which maps it as the window does.
+  // second. What changed goes to the host, which maps it as the window does,
+  // stamped with the pad's timestamp: the moment the browser last read the
+  // pad, on the clock of the events' timeStamp (performance.now's).
   // Polling runs only while a pad is there: the browser announces one at its
   // first press (gamepadconnected), and every animation frame costs the
   // browser a frame's work even when nothing changed.
@@ -285,7 +288,7 @@
       const text = state.join();
       if (padsSent.get(pad.index) === text) continue;
       // Until the program runs, the host takes nothing and the state is sent again.
-      if (Module._qv_pad && Module._qv_pad(pad.index, state[0], state[1], state[2], state[3]))
+      if (Module._qv_pad && Module._qv_pad(pad.index, state[0], state[1], state[2], state[3], pad.timestamp))
         padsSent.set(pad.index, text);
     }
     for (const index of Array.from(padsSent.keys())) {

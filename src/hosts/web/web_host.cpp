@@ -61,12 +61,15 @@ EM_JS(void, qv_page_wake, (), {
 namespace qv {
 namespace {
 
-MachineTime PageNanoseconds() { return static_cast<MachineTime>(emscripten_get_now() * 1e6); }
+// A page time (performance.now's clock, which events' timeStamp and pads'
+// timestamp share), from the page's milliseconds.
+MachineTime PageTime(double milliseconds) { return static_cast<MachineTime>(milliseconds * 1e6); }
+
+MachineTime PageNanoseconds() { return PageTime(emscripten_get_now()); }
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* event, void* host) {
     return static_cast<WebHost*>(host)->PageKey(event->code, type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat != 0,
-                                                event->ctrlKey != 0 || event->metaKey != 0,
-                                                static_cast<MachineTime>(event->timestamp * 1e6))
+                                                event->ctrlKey != 0 || event->metaKey != 0, PageTime(event->timestamp))
                ? EM_TRUE
                : EM_FALSE;
 }
@@ -209,12 +212,14 @@ void WebHost::PageFocusLost() {
         Keys.ReleaseAll(source, [this](PcKey key) { KeyChanged(key, false); });
 }
 
-void WebHost::PageTouch(std::string_view code, bool down) {
-    if (const auto key = PcKeyForCode(code)) SendKey(KeySource::Touch, *key, down);
+void WebHost::PageTouch(std::string_view code, bool down, MachineTime happened) {
+    if (const auto key = PcKeyForCode(code)) SendKey(KeySource::Touch, *key, down, happened);
 }
 
-void WebHost::PagePad(PadId index, const PadState& state) {
-    const PadKeyChange change = [this](KeySource source, PcKey key, bool down) { SendKey(source, key, down); };
+void WebHost::PagePad(PadId index, const PadState& state, MachineTime happened) {
+    const PadKeyChange change = [this, happened](KeySource source, PcKey key, bool down) {
+        SendKey(source, key, down, happened);
+    };
     Pads.Plug(index, change);
     Pads.Update(index, state, change);
     AnnouncePads();
@@ -264,9 +269,11 @@ void WebHost::Ended(int exitCode) {
 
 // The page's pads, as www/page.js reads them from the Gamepad API. Buttons:
 // bit 0 south, 1 east, 2 start, 3 back, 4 d-pad left, 5 d-pad right; the
-// stick and the triggers in PadState's ranges. Returns whether a host took
-// the state (none does before the program starts or after it ends).
-extern "C" EMSCRIPTEN_KEEPALIVE int qv_pad(int index, int buttons, int stickX, int leftTrigger, int rightTrigger) {
+// stick and the triggers in PadState's ranges; `happened` is the pad's
+// timestamp, in the page's milliseconds. Returns whether a host took the
+// state (none does before the program starts or after it ends).
+extern "C" EMSCRIPTEN_KEEPALIVE int qv_pad(int index, int buttons, int stickX, int leftTrigger, int rightTrigger,
+                                           double happened) {
     if (qv::PadHost == nullptr) return 0;
     qv::PadState state;
     state.South = (buttons & 1) != 0;
@@ -278,7 +285,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qv_pad(int index, int buttons, int stickX, i
     state.StickX = static_cast<std::int16_t>(std::clamp(stickX, -32768, 32767));
     state.LeftTrigger = static_cast<std::int16_t>(std::clamp(leftTrigger, 0, 32767));
     state.RightTrigger = static_cast<std::int16_t>(std::clamp(rightTrigger, 0, 32767));
-    qv::PadHost->PagePad(index, state);
+    qv::PadHost->PagePad(index, state, qv::PageTime(happened));
     return 1;
 }
 
@@ -287,9 +294,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void qv_pad_gone(int index) {
 }
 
 // A touch control pressed or let go, named by the KeyboardEvent.code of its
-// key. Returns whether a host took it.
-extern "C" EMSCRIPTEN_KEEPALIVE int qv_touch(const char* code, int down) {
+// key, at `happened`: the pointer event's timeStamp, in the page's
+// milliseconds. Returns whether a host took it.
+extern "C" EMSCRIPTEN_KEEPALIVE int qv_touch(const char* code, int down, double happened) {
     if (qv::PadHost == nullptr || code == nullptr) return 0;
-    qv::PadHost->PageTouch(code, down != 0);
+    qv::PadHost->PageTouch(code, down != 0, qv::PageTime(happened));
     return 1;
 }

@@ -53,12 +53,14 @@ public:
     // keyboard or the touch controls is let go.
     void PageFocusLost();
     // A key of the page's touch controls, by the KeyboardEvent.code of the
-    // key it stands for, pressed or let go: one more source, merged with the
-    // keyboard and the pads.
-    void PageTouch(std::string_view code, bool down);
+    // key it stands for, pressed or let go at page time `happened` (the
+    // pointer event's timeStamp): one more source, merged with the keyboard
+    // and the pads.
+    void PageTouch(std::string_view code, bool down, MachineTime happened);
     // A pad's controls as the page read them (the Gamepad API's pad `index`),
-    // or the pad gone. The page polls its pads once per animation frame.
-    void PagePad(PadId index, const PadState& state);
+    // as of page time `happened` (the pad's timestamp), or the pad gone. The
+    // page polls its pads once per animation frame.
+    void PagePad(PadId index, const PadState& state, MachineTime happened);
     void PagePadGone(PadId index);
 
     // Tells the page where the program is, when that changed.
@@ -89,8 +91,8 @@ private:
     void SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) override;
     std::uint32_t WhileHeld() override;
 
-    // A key went down or up on the keyboard or a pad, at page time
-    // `happened` where the page says, or else now.
+    // A key went down or up on the keyboard, the touch controls or a pad,
+    // at page time `happened` where the page says, or else now.
     void SendKey(KeySource source, PcKey key, bool down, std::optional<MachineTime> happened = std::nullopt);
     // A PC key went down or up for the machine: the one way live input
     // reaches the clock.

@@ -89,13 +89,14 @@ function stubGamepads() {
   };
   window.testPads = {
     touched: 0,
-    // Buttons pressed (standard layout numbers), the left stick's x, the triggers' values.
-    set(index, { buttons = [], x = 0, leftTrigger = 0, rightTrigger = 0 } = {}) {
+    // Buttons pressed (standard layout numbers), the left stick's x, the
+    // triggers' values, and when the browser read them (performance.now's clock).
+    set(index, { buttons = [], x = 0, leftTrigger = 0, rightTrigger = 0, timestamp = performance.now() } = {}) {
       const values = Array.from({ length: 17 }, (_, i) => (buttons.includes(i) ? 1 : 0));
       values[6] = leftTrigger;
       values[7] = rightTrigger;
       pads[index] = {
-        id: `Test pad ${index + 1}`, index, connected: true, mapping: 'standard', timestamp: performance.now(),
+        id: `Test pad ${index + 1}`, index, connected: true, mapping: 'standard', timestamp,
         axes: [x, 0, 0, 0],
         buttons: values.map((value) => ({ pressed: value > 0.5, touched: value > 0, value })),
       };
@@ -226,6 +227,20 @@ async function main() {
       `green moved ${text(still)}`);
     check('the page says car 2 has no pad', (await padsText(page)) === 'Pad 1 (Test pad 1) drives car 1 (red).',
       await padsText(page));
+
+    // A press the page reads late is recorded as long as the pad says it
+    // was held: each state is stamped with the pad's timestamp, not with the
+    // moment the page read it.
+    const recordedBefore = (await page.evaluate(() => window.qvRecording())).split('\n').length;
+    const base = await page.evaluate(() => performance.now());
+    await setPad(page, 0, { buttons: [1], timestamp: base - 1500 });
+    await page.waitForTimeout(150);
+    await setPad(page, 0, { timestamp: base - 1000 });
+    await page.waitForTimeout(200);
+    const pressLines = (await page.evaluate(() => window.qvRecording())).split('\n').slice(recordedBefore - 1);
+    const pressAt = (kind) => Number((pressLines.find((line) => line.split(' ')[1] === kind) || 'NaN').split(' ')[0]);
+    const held = pressAt('up') - pressAt('down');
+    check('a pad press read late is recorded as long as it was held', held >= 490, `${held} ms: ${pressLines.join(', ')}`);
 
     // Player 1 forward and turning, player 2 forward: both cars move.
     await hold(page, ['ArrowUp', 'KeyH'], 900);

@@ -89,6 +89,13 @@ class Fingers {
       await this.session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point] });
     }
   }
+  // A tap whose events say it happened from `downAt` to `upAt` (seconds
+  // since the epoch), however late the page gets them.
+  async tap(code, downAt, upAt) {
+    const point = { ...(await this.at(code)), id: this.next++ };
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point], timestamp: downAt });
+    await this.session.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [point], timestamp: upAt });
+  }
 }
 
 async function play(page, press, release) {
@@ -146,6 +153,18 @@ async function main() {
     const after = await cars(sideways);
     const moved = (i) => Math.abs(after[i].x - before[i].x) + Math.abs(after[i].y - before[i].y);
     check('two fingers drive both cars at once', moved(0) > 3 && moved(1) > 3, `car 1 moved ${moved(0)}, car 2 ${moved(1)}`);
+
+    // A tap the page gets late, both of its events at once, is recorded as
+    // long as the finger was down: each touch is stamped with its event's
+    // time, not with the moment it arrived.
+    const recordedBefore = (await sideways.evaluate(() => window.qvRecording())).split('\n').length;
+    const now = Date.now() / 1000;
+    await fingers.tap('ArrowLeft', now - 1.5, now - 1.0);
+    await sideways.waitForTimeout(200);
+    const tapLines = (await sideways.evaluate(() => window.qvRecording())).split('\n').slice(recordedBefore - 1);
+    const tapAt = (kind) => Number((tapLines.find((line) => line.split(' ')[1] === kind) || 'NaN').split(' ')[0]);
+    const held = tapAt('up') - tapAt('down');
+    check('a tap that arrives late is recorded as long as it was held', held >= 490, `${held} ms: ${tapLines.join(', ')}`);
 
     // The same moves touched and typed record the same key script.
     await sideways.goto('about:blank');
