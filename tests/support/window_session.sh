@@ -80,6 +80,23 @@ press() {
     xdotool keyup "$1"
 }
 
+# The last whole frame line of a trace (one being written does not end in
+# its tick count and brace yet), whether it shows SCREEN, and its time.
+last_frame() { grep -E '^\{"ms".*"ticks":[0-9]+\}$' "$1" 2>/dev/null | tail -n 1; }
+on_screen() { [[ $(last_frame "$1") == *"\"screen\":\"$2\""* ]]; }
+last_ms() { last_frame "$1" | sed 's/^{"ms":\([0-9.]*\),.*/\1/'; }
+running() { kill -0 "$game_pid" 2>/dev/null; }
+# Ends the game from the result screen with a key (again if the first one
+# only met the result's first read).
+end_from_result() {
+    local tries
+    for tries in 1 2 3; do
+        running || return 0
+        press x
+        wait_for 5 bash -c "! kill -0 $game_pid 2>/dev/null" && return 0
+    done
+}
+
 # A screenshot of a rectangle given in 320 x 200 picture coordinates, in
 # the format asked for; the picture is the 4:3 rectangle centred in the window.
 picture() {

@@ -21,20 +21,8 @@ probe=$3
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../support/window_session.sh"
 
-last_frame() { grep -E '^\{"ms".*"ticks":[0-9]+\}$' "$1" 2>/dev/null | tail -n 1; }
-on_screen() { [[ $(last_frame "$1") == *"\"screen\":\"$2\""* ]]; }
-last_ms() { last_frame "$1" | sed 's/^{"ms":\([0-9.]*\),.*/\1/'; }
-running() { kill -0 "$game_pid" 2>/dev/null; }
 said() { grep -qF -- "$1" "$work/game.err"; }
 title_ends() { [[ $(xdotool getwindowname "$window" 2>/dev/null) == *"$1" ]]; }
-end_from_result() {
-    local tries
-    for tries in 1 2 3; do
-        running || return 0
-        press x
-        wait_for 5 bash -c "! kill -0 $game_pid 2>/dev/null" && return 0
-    done
-}
 # The game watching what `stream_feed.py SCRIPT PAUSE_MS $work ARGS...`
 # writes into a pipe, traced into watch.jsonl.
 start_live_watch() {

@@ -26,23 +26,6 @@ seed=${QV_KEY_PLAN_SEED:-$((RANDOM * 32768 + RANDOM))}
 source "$here/../../support/window_session.sh"
 fail_note="key plan seed $seed: QV_KEY_PLAN_SEED=$seed types it again"
 
-# The last whole frame line of a trace (one being written does not end in
-# its tick count and brace yet), and whether it shows SCREEN.
-last_frame() { grep -E '^\{"ms".*"ticks":[0-9]+\}$' "$1" 2>/dev/null | tail -n 1; }
-on_screen() { [[ $(last_frame "$1") == *"\"screen\":\"$2\""* ]]; }
-last_ms() { last_frame "$1" | sed 's/^{"ms":\([0-9.]*\),.*/\1/'; }
-running() { kill -0 "$game_pid" 2>/dev/null; }
-# Ends the game from the result screen with a key (again if the first one
-# only met the result's first read).
-end_from_result() {
-    local tries
-    for tries in 1 2 3; do
-        running || return 0
-        press x
-        wait_for 5 bash -c "! kill -0 $game_pid 2>/dev/null" && return 0
-    done
-}
-
 # 1. A match, recorded and traced, and its replay. Each still moment is a
 # couple of seconds long, to be caught by part 2.
 start_game --record "$work/match.qvs" --trace "$work/window.jsonl"
