@@ -152,6 +152,7 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
             .Code = code,
             .StartTime = LocalTimeOfDay,
             .DelayTicks = std::nullopt,
+            .Clock = net::MatchClock::Lockstep,
             .Note = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
         };
         session = net::HostMatch(settings, stop, failure);

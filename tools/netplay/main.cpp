@@ -111,6 +111,7 @@ std::unique_ptr<qv::net::Session> Handshake(const Options& options, const qv::Ke
         .Code = code,
         .StartTime = [start] { return start.value_or(LocalTimeOfDay()); },
         .DelayTicks = options.DelayTicks,
+        .Clock = net::MatchClock::Lockstep,
         .Note = [](const std::string& line) { std::cerr << line << '\n'; },
     };
     return net::HostMatch(settings, stop, failure);

@@ -55,6 +55,7 @@ public:
         : Link(link), Settings(settings), Terms(TermsOf(settings.Fingerprint, settings.Code)) {
         Terms.StartTime = settings.StartTime;
         Terms.DelayTicks = settings.DelayTicks;
+        Terms.Clock = settings.Clock;
         Wait.Stop = stop;
     }
 

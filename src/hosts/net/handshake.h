@@ -24,6 +24,8 @@ struct HostSettings {
     std::function<TimeOfDay()> StartTime;
     // The input delay; chosen from the round trips when none is given.
     std::optional<std::uint8_t> DelayTicks;
+    // The clock both sides run: the joiner follows.
+    MatchClock Clock = MatchClock::Rollback;
     // A caller turned away or let go, in one line; the host waits on.
     std::function<void(const std::string&)> Note;
 };

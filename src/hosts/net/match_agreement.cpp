@@ -134,7 +134,7 @@ std::optional<Agreed> AgreeWithJoiner(MatchWire& wire, const MatchTerms& terms, 
     const MachineTime median = MedianRoundTrip(*trips);
     Agreed agreed{
         Start{terms.StartTime ? terms.StartTime() : TimeOfDay{}, terms.DelayTicks.value_or(ChooseDelayTicks(*trips)), 0,
-              static_cast<std::uint16_t>(std::min<MachineTime>(median / Milliseconds(1), 65535))},
+              static_cast<std::uint16_t>(std::min<MachineTime>(median / Milliseconds(1), 65535)), terms.Clock},
         {}};
     const Clock::time_point sent = Clock::now();
     const std::chrono::nanoseconds oneWay(median / 2);

@@ -8,10 +8,10 @@
 // The joiner repeats its Hello (the protocol version, the game's
 // fingerprint, the match's code) until the host answers. The host refuses
 // another game, then a wrong code; with a joiner it takes, it measures round
-// trips, then repeats the Start (the time of day, the input delay, and the
-// moment to start, each copy naming the same moment) until the joiner's
-// first horizon confirms it. Both start at that moment; a confirmation that
-// comes after it starts the host on arrival.
+// trips, then repeats the Start (the time of day, the input delay, the clock
+// both run and the moment to start, each copy naming the same moment) until
+// the joiner's first horizon confirms it. Both start at that moment; a
+// confirmation that comes after it starts the host on arrival.
 
 #include <chrono>
 #include <cstdint>
@@ -34,9 +34,11 @@ struct MatchTerms {
     JoinCode Code{};
     bool CodeChecked = true;
     // The host's: the time of day the match starts at, read once a joiner
-    // is there; the input delay, chosen from the round trips when none.
+    // is there; the input delay, chosen from the round trips when none; the
+    // clock both sides run (the joiner's own choice is not asked).
     std::function<TimeOfDay()> StartTime;
     std::optional<std::uint8_t> DelayTicks;
+    MatchClock Clock = MatchClock::Rollback;
     // How long the host waits for a greeting and the joiner for the Start,
     // and each later step at most.
     std::chrono::milliseconds Patience{5000};

@@ -85,6 +85,7 @@ struct EncodeVisitor {
         w.U8(m.Time.Seconds);
         w.U8(m.Time.Hundredths);
         w.U8(m.DelayTicks);
+        w.U8(static_cast<std::uint8_t>(m.Clock));
         w.U16(m.LeadMs);
         w.U16(m.RoundTripMs);
         return std::move(w.Bytes);
@@ -123,7 +124,7 @@ std::optional<std::size_t> FixedSize(Type type) {
         case Type::Refusal: return 1 + 1;
         case Type::Ping:
         case Type::Pong: return 1 + 4 + 8;
-        case Type::Start: return 1 + 5 + 2 + 2;
+        case Type::Start: return 1 + 6 + 2 + 2;
         case Type::Advance: return AdvanceHeaderBytes;
         case Type::Digest: return 1 + 8 + 8;
         case Type::Goodbye: return 1 + 1;
@@ -199,12 +200,14 @@ std::variant<Message, DecodeError> Decode(std::span<const std::uint8_t> bytes) {
         case Type::Start: {
             const TimeOfDay time{r.U8(), r.U8(), r.U8(), r.U8()};
             const std::uint8_t delay = r.U8();
+            const std::uint8_t clock = r.U8();
             const std::uint16_t lead = r.U16();
             const std::uint16_t roundTrip = r.U16();
             if (time.Hours > 23 || time.Minutes > 59 || time.Seconds > 59 || time.Hundredths > 99)
                 return Bad("a time of day that no clock shows");
             if (delay < MinDelayTicks || delay > MaxDelayTicks) return Bad("an input delay out of range");
-            return Start{time, delay, lead, roundTrip};
+            if (clock < 1 || clock > 2) return Bad("a match clock of unknown kind");
+            return Start{time, delay, lead, roundTrip, static_cast<MatchClock>(clock)};
         }
         case Type::Digest: {
             const std::uint64_t tick = r.U64();

@@ -22,7 +22,7 @@
 namespace qv::net {
 
 // Raised whenever a message changes its layout or meaning.
-inline constexpr std::uint16_t ProtocolVersion = 3;
+inline constexpr std::uint16_t ProtocolVersion = 4;
 // No message is longer; ENet sends one this size in a single datagram.
 inline constexpr std::size_t MaxMessageBytes = 1200;
 // A sender holds back events beyond this until the peer has taken some.
@@ -34,6 +34,11 @@ inline constexpr std::uint8_t MaxDelayTicks = 16;
 inline constexpr MachineTime NeverTime = std::int64_t{1} << 62;
 
 enum class Player : std::uint8_t { One = 1, Two = 2 };
+
+// How both machines run the match's time: the lockstep waits for the other
+// side's keys before each moment; rollback runs its own keys at once,
+// guesses the other side's and puts the match right when they differ.
+enum class MatchClock : std::uint8_t { Lockstep = 1, Rollback = 2 };
 
 // A key of the PC keyboard going down or up at a machine time.
 struct NetKey {
@@ -73,15 +78,19 @@ struct Pong {
     std::uint32_t Sequence = 0;
     std::uint64_t Sent = 0;
 };
-// The host's choice: the time of day both machines start at and the delay,
-// and when: LeadMs after this message arrives (each repeat of it says less,
-// so that whichever copy arrives first names the same moment). The round
-// trip is the host's measure, for the joiner to show until it has its own.
+// The host's choice: the time of day both machines start at, the delay, the
+// clock both run, and when: LeadMs after this message arrives (each repeat
+// of it says less, so that whichever copy arrives first names the same
+// moment). The round trip is the host's measure, for the joiner to show
+// until it has its own. The delay is the lockstep's: of every key under
+// lockstep; under rollback, of the keys pressed while the clock waits as
+// lockstep does (outside play), keys in play acting at once.
 struct Start {
     TimeOfDay Time{};
     std::uint8_t DelayTicks = MinDelayTicks;
     std::uint16_t LeadMs = 0;
     std::uint16_t RoundTripMs = 0;
+    MatchClock Clock = MatchClock::Rollback;
 };
 // "No more events of mine before Horizon": every event of the sender stamped
 // from From (the earliest the receiver has not confirmed) up to Horizon, and

@@ -16,8 +16,8 @@ MachineTime SteadyNanoseconds() {
 }
 
 Session::Session(std::unique_ptr<MatchWire> wire, Player local, const Start& start)
-    : Wire(std::move(wire)), Core(local, start.DelayTicks), Delay(start.DelayTicks), StartedAt(start.Time),
-      RoundTrip(start.RoundTripMs), LastMoved(Clock::now()), LastPing(Clock::now()) {}
+    : Wire(std::move(wire)), Core(local, start.DelayTicks), Delay(start.DelayTicks), Kind(start.Clock),
+      StartedAt(start.Time), RoundTrip(start.RoundTripMs), LastMoved(Clock::now()), LastPing(Clock::now()) {}
 
 void Session::Pump(std::uint32_t waitMs) {
     if (Ended()) return;

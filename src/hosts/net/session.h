@@ -46,6 +46,10 @@ public:
     Lockstep& Steps() { return Core; }
     Player Local() const { return Core.Local(); }
     std::uint8_t DelayTicks() const { return Delay; }
+    // The clock both sides run, as the host chose.
+    MatchClock Clock() const { return Kind; }
+    // The ticks a player's own key acts after in play: none under rollback.
+    std::uint8_t InputDelayTicks() const { return Kind == MatchClock::Rollback ? 0 : Delay; }
     // The other machine's address, as a player would name it.
     std::string PeerName() const { return Wire->PeerName(); }
     // The latest round trip measured, in milliseconds.
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<MatchWire> Wire;  // to the peer
     Lockstep Core;
     std::uint8_t Delay;
+    MatchClock Kind;
     TimeOfDay StartedAt;
     std::uint32_t RoundTrip = 0;
     PingBook Pings;
