@@ -34,4 +34,26 @@ std::vector<ShownLine> HostWaitingLines(const std::string& code, std::uint16_t p
 // A joiner calling the host at `address`:`port`.
 std::vector<ShownLine> JoinWaitingLines(const std::string& address, std::uint16_t port);
 
+// A match through the page's server, where its setting up stands: the
+// window shows LinkWaitingLines of it afresh at every step.
+struct LinkWait {
+    enum class Stage : std::uint8_t {
+        Asking,      // asking the server for a match, or for the one the link names
+        Waiting,     // the server made the match: waiting for the friend to open its link
+        Connecting,  // both are there: looking for a way through to the other side
+        Connected,   // a way found, directly or through the server's relay: the match starts
+        Lost,        // no match after all: `Why` says what went wrong
+    };
+    Stage At = Stage::Asking;
+    bool Joining = false;  // this window opened a friend's link, rather than making one
+    std::string Server;    // the server as the player named it
+    std::string Link;      // the match's link (http://SERVER/#join=CODE), once there is one
+    bool Relayed = false;  // connected through the relay
+    std::string Why;       // a sentence, for a lost match
+};
+
+// The code in a match's link, after its "#join=", or empty.
+std::string LinkCode(const std::string& link);
+std::vector<ShownLine> LinkWaitingLines(const LinkWait& wait);
+
 }  // namespace qv

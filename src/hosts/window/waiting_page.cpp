@@ -115,9 +115,22 @@ std::vector<std::string> WaitingPage::Pieces(Style style, int size, const std::s
         }
         while (fits > 1 && (static_cast<unsigned char>(rest[fits]) & 0xc0) == 0x80) --fits;
         // At a space, if there is one: the space ends the piece, unseen.
+        // Without one, as a link is cut: before its "#" (so that a match's
+        // code stays whole), or after a "/" in the piece's second half.
         const std::size_t space = rest.rfind(' ', fits);
-        const std::size_t cut = space != std::string::npos && space > 0 ? space + 1 : fits;
-        pieces.push_back(rest.substr(0, space != std::string::npos && space > 0 ? space : cut));
+        const std::size_t mark = rest.rfind('#', fits);
+        const std::size_t slash = rest.rfind('/', fits - 1);
+        std::size_t end = fits;
+        std::size_t cut = fits;
+        if (space != std::string::npos && space > 0) {
+            end = space;
+            cut = space + 1;
+        } else if (mark != std::string::npos && mark > 0) {
+            end = cut = mark;
+        } else if (slash != std::string::npos && (slash + 1) * 2 >= fits) {
+            end = cut = slash + 1;
+        }
+        pieces.push_back(rest.substr(0, end));
         rest.erase(0, cut);
     }
     pieces.push_back(std::move(rest));

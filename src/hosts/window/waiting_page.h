@@ -4,7 +4,7 @@
 // picture: its lines centred on black in the page's colours, at a size that
 // follows the window's; a line too wide is made smaller, down to two thirds,
 // and what is still too wide goes on in more pieces, cut at spaces where it
-// can be. The letters come from the desktop's own fonts (fontconfig's
+// can be, a link before its "#" or after a "/". The letters come from the desktop's own fonts (fontconfig's
 // sans-serif and monospace), drawn by SDL_ttf.
 
 #include <SDL.h>
@@ -46,7 +46,8 @@ private:
     // The line's font at `size` pixels; null when it cannot be opened.
     TTF_Font* FontFor(ShownLine::Style style, int size) const;
     int Width(ShownLine::Style style, int size, const std::string& text) const;
-    // `text` cut into pieces no wider than `widest`, at spaces where it can be.
+    // `text` cut into pieces no wider than `widest`, at spaces where it can
+    // be, else as a link is cut.
     std::vector<std::string> Pieces(ShownLine::Style style, int size, const std::string& text, int widest) const;
 
     std::vector<ShownLine> Lines;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // What the window says while a match is set up: a host's lines name every
-// address it can be reached at in a command that joins it, and the
-// interfaces' addresses leave out what another machine cannot reach.
+// address it can be reached at in a command that joins it, a match through
+// the page's server says each step and shows its link, and the interfaces'
+// addresses leave out what another machine cannot reach.
 
 #include "hosts/window/waiting_lines.h"
 
@@ -11,6 +12,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -71,6 +73,72 @@ TEST(WaitingLinesTest, AJoinerSaysWhomItCalls) {
     EXPECT_EQ(lines.front().Kind, Style::Heading);
     EXPECT_NE(lines[1].Text.find("example.test, UDP port 28620"), std::string::npos) << lines[1].Text;
     EXPECT_TRUE(Commands(lines).empty());
+}
+
+// A match through the page's server, at each step, as host and as joiner:
+// the heading, a sentence that says the step, whether the link is shown
+// (and its code said apart), and how to leave.
+TEST(WaitingLinesTest, AMatchThroughTheServerSaysEachStep) {
+    using Stage = LinkWait::Stage;
+    const std::string link = "http://198.51.100.1:8320/#join=Ab3_dE-fG9h";
+    struct Case {
+        Stage At;
+        bool Joining;
+        std::string Link;
+        bool Relayed;
+        std::string Why;
+        std::string Heading;
+        std::string Says;  // in one of the lines
+        bool LinkShown;
+        std::string Last;
+    };
+    const std::string giveUp = "Esc or closing the window gives up.";
+    const std::string leave = "Esc or closing the window leaves.";
+    const Case cases[] = {
+        {Stage::Asking, false, "", false, "", "Making an online match", "Asking 198.51.100.1:8320 for a match", false,
+         giveUp},
+        {Stage::Waiting, false, link, false, "", "Waiting for your friend", "Waiting for your friend to open the link",
+         true, giveUp},
+        {Stage::Connecting, false, link, false, "", "Connecting to your friend", "Your friend opened the link", true,
+         giveUp},
+        {Stage::Connected, false, link, false, "", "Connected", "Connected directly", true, giveUp},
+        {Stage::Connected, false, link, true, "", "Connected", "through the server's relay", true, giveUp},
+        {Stage::Lost, false, link, false, "The match server cannot be reached.", "No online match",
+         "The match server cannot be reached.", false, leave},
+        {Stage::Asking, true, link, false, "", "Joining your friend's match",
+         "Asking 198.51.100.1:8320 for the match Ab3_dE-fG9h", false, giveUp},
+        {Stage::Connecting, true, link, false, "", "Connecting to your friend", "Your friend is there", true, giveUp},
+        {Stage::Connected, true, link, true, "", "Connected", "through the server's relay", true, giveUp},
+        {Stage::Lost, true, link, false, "", "No online match", "The connection to your friend was lost.", false,
+         leave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Heading + " / " + c.Says);
+        const std::vector<ShownLine> lines = LinkWaitingLines({.At = c.At,
+                                                               .Joining = c.Joining,
+                                                               .Server = "198.51.100.1:8320",
+                                                               .Link = c.Link,
+                                                               .Relayed = c.Relayed,
+                                                               .Why = c.Why});
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.front(), (ShownLine{Style::Heading, c.Heading}));
+        EXPECT_TRUE(std::any_of(lines.begin() + 1, lines.end(), [&](const ShownLine& line) {
+            return line.Kind == Style::Text && line.Text.find(c.Says) != std::string::npos;
+        }));
+        EXPECT_EQ(Commands(lines), c.LinkShown ? std::vector<std::string>{link} : std::vector<std::string>{});
+        const bool codeSaid = std::any_of(lines.begin(), lines.end(), [](const ShownLine& line) {
+            return line.Kind == Style::Text && line.Text == "The match's code is Ab3_dE-fG9h.";
+        });
+        EXPECT_EQ(codeSaid, c.LinkShown);
+        EXPECT_EQ(lines.back(), (ShownLine{Style::Text, c.Last}));
+    }
+}
+
+TEST(WaitingLinesTest, TheCodeIsWhatFollowsTheLinksJoinMark) {
+    EXPECT_EQ(LinkCode("http://198.51.100.1:8320/#join=Ab3_dE-fG9h"), "Ab3_dE-fG9h");
+    EXPECT_EQ(LinkCode("https://example.test/games/quindravolex/#join=k2m3n4p5q6r"), "k2m3n4p5q6r");
+    EXPECT_EQ(LinkCode("https://example.test/"), "");
+    EXPECT_EQ(LinkCode(""), "");
 }
 
 // A list of interfaces as getifaddrs makes it.

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The waiting page in the desktop's fonts: at every window size each line
 // lies inside the page, below the one before it, and is drawn where it was
-// laid out; a line too long for the page goes on in pieces, none lost.
+// laid out; a line too long for the page goes on in pieces, none lost, a
+// link's code whole.
 
 #include "hosts/window/waiting_page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,10 @@ TEST_F(WaitingPageTest, EveryLineFitsThePageInOrderAtEverySize) {
         EXPECT_EQ(pieces[2], 1);
         EXPECT_EQ(pieces[3], 1);
         EXPECT_GT(pieces[4], 1);
+        // ... but its match's code stays whole.
+        EXPECT_TRUE(std::any_of(placed.begin(), placed.end(), [](const WaitingPage::Placed& piece) {
+            return piece.Line == 4 && piece.Text.find("#join=abcd-efgh") != std::string::npos;
+        }));
         // A larger window, larger letters.
         EXPECT_GE(placed[0].Size, lastHeading);
         lastHeading = placed[0].Size;
