@@ -2,7 +2,8 @@
 """The server's TCP connections, counted and timed.
 
 Every connection is counted by its caller (an IPv4 address, an IPv6 /64)
-and in all; one past either cap is closed at once, and the server says so
+and in all; one past either cap hears so in one plain reply and is closed (at once
+when many are), and the server says so
 on stderr at most once a minute. A connection must send the head of a
 request within REQUEST_SECONDS of being opened or of its last reply, so
 unfinished requests and idle keep-alive connections do not hold
@@ -25,6 +26,11 @@ PLAIN_PER_CALLER = 20  # and from one caller (a browser opens about six)
 REQUEST_SECONDS = 10.0
 NOTICE_SECONDS = 60.0
 OUT_OF_DESCRIPTORS = (errno.EMFILE, errno.ENFILE)
+TURNED_AWAY_SECONDS = 1.0
+TURNED_AWAY_AT_ONCE = 1000
+TOO_MANY_WORDS = b"too many connections from your address, or to this server: try again later\n"
+TOO_MANY = (b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\n"
+            b"Connection: close\r\nContent-Length: %d\r\n\r\n%s" % (len(TOO_MANY_WORDS), TOO_MANY_WORDS))
 
 Handler = Callable[[web.Request], Awaitable[web.StreamResponse]]
 
@@ -54,6 +60,7 @@ class Connections:
         self.total = total
         self.exempt = list(exempt)
         self.open = 0
+        self.turning_away = 0  # refused connections the answer is still going out on
         self._of: dict[str, int] = {}
         self._by_protocol: dict[object, "Guarded"] = {}
         self._refused = Notice(clock)
@@ -111,18 +118,39 @@ class Guarded(asyncio.Protocol):
         self.transport: Optional[asyncio.BaseTransport] = None
         self.busy = 0
         self.timer: Optional[asyncio.TimerHandle] = None
+        self.turning_away = False
 
     def connection_made(self, transport: asyncio.BaseTransport) -> None:
         self.key = self.guard.admit(transport.get_extra_info("peername"))
         if self.key is None:
-            transport.close()  # nothing written yet: closed at once
+            self._turn_away(transport)
             return
         self.transport = transport
         self.guard._by_protocol[self.inner] = self
         self.inner.connection_made(transport)
         self._arm()
 
+    def _turn_away(self, transport: asyncio.BaseTransport) -> None:
+        """One plain answer, whatever is asked; the connection is closed once
+        the client has had it, or TURNED_AWAY_SECONDS later. Closed with what
+        the client sent still unread, the answer would be lost to a reset.
+        Past TURNED_AWAY_AT_ONCE such connections, closed at once."""
+        if self.guard.turning_away >= TURNED_AWAY_AT_ONCE or not isinstance(transport, asyncio.WriteTransport):
+            transport.close()
+            return
+        self.guard.turning_away += 1
+        self.turning_away = True
+        transport.write(TOO_MANY)
+        if transport.can_write_eof():
+            transport.write_eof()
+        self.timer = asyncio.get_running_loop().call_later(TURNED_AWAY_SECONDS, transport.close)
+
     def connection_lost(self, exc: Optional[Exception]) -> None:
+        if self.turning_away:
+            self.turning_away = False
+            self.guard.turning_away -= 1
+            if self.timer is not None:
+                self.timer.cancel()
         if self.key is None:
             return
         self.guard.release(self.key)
@@ -133,16 +161,21 @@ class Guarded(asyncio.Protocol):
         self.inner.connection_lost(exc)
 
     def data_received(self, data: bytes) -> None:
-        self.inner.data_received(data)
+        if self.key is not None:
+            self.inner.data_received(data)
 
     def eof_received(self) -> Optional[bool]:
+        if self.key is None:
+            return False  # turned away: the client has read the answer and closed
         return self.inner.eof_received()
 
     def pause_writing(self) -> None:
-        self.inner.pause_writing()
+        if self.key is not None:
+            self.inner.pause_writing()
 
     def resume_writing(self) -> None:
-        self.inner.resume_writing()
+        if self.key is not None:
+            self.inner.resume_writing()
 
     def begin(self) -> None:
         self.busy += 1

@@ -5,7 +5,10 @@ A page creates a room and gets its code; the friend's page joins with that
 code; from then on each one's offer, answer and ICE candidates go to the
 other, and nothing else does. A room ends when both pages say their own
 connection is up, when either page leaves, or when nobody joined within
-ten minutes. The code of a paired room is kept a while (only the code), so
+ten minutes. Then the room's creator, the match's host, keeps its socket
+and streams the match's key script there for watchers (live_matches.py),
+checked as strictly (match_stream.py); both pages get the match's watch
+code, and the host hears how many watch. The code of a paired room is kept a while (only the code), so
 that a third page with the link hears that the match has two players. Every
 cap below keeps the memory one address, or everyone together, can take
 bounded; each refusal is one sentence a page shows. Addresses are counted
@@ -23,6 +26,8 @@ import time
 from typing import Any, Awaitable, Callable, Optional
 
 from callers import caller, tally
+from live_matches import LiveMatches, MemoryMatches, Refused
+from match_stream import StreamCheck
 
 Message = dict[str, Any]
 Send = Callable[[Message], Awaitable[None]]
@@ -36,6 +41,8 @@ CROWDED_SECONDS = 60
 PAIRING_SECONDS = 300  # two pages that never get connected give up after this
 IDLE_SECONDS = 30  # a page that neither creates nor joins is let go after this
 PAIRED_KEPT = 20000  # codes of paired rooms remembered, so a late third page hears why
+STREAM_SILENT_SECONDS = 15  # a match whose host streams nothing this long has ended for its watchers
+HOST_IDLE_SECONDS = 600  # a host's socket with no match to stream is let go after this
 
 FULL = "this match already has two players"
 UNKNOWN = "no match has this code: it may have ended or expired"
@@ -50,6 +57,8 @@ CROWDED_OUT = "the server is full and your address holds many waiting matches: t
 EXPIRED = "nobody joined within 10 minutes"
 PAIRING_TIMEOUT = "the two pages did not get connected within 5 minutes"
 IDLE = "this page asked for no match"
+NOT_HOST = "this page hosts no match to stream"
+HOST_IDLE = "this page streamed no match for 10 minutes"
 
 CODE = re.compile(r"[A-Za-z0-9_-]{11}")
 HOST = r"(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9.-]+)(:[0-9]{1,5})?"
@@ -138,14 +147,6 @@ def clean_signal(data: Any) -> Optional[Message]:
     return None
 
 
-class Refused(Exception):
-    """Ends one page's socket with a reason it shows."""
-
-    def __init__(self, reason: str):
-        super().__init__(reason)
-        self.reason = reason
-
-
 class Page:
     """One page's socket as the rooms see it: send() delivers a message,
     end() closes it with a reason. The socket's own code provides both."""
@@ -157,6 +158,18 @@ class Page:
         self.room: Optional[Room] = None
         self.connected = False
         self.since = now
+        self.hosting: Optional[Hosting] = None
+
+
+class Hosting:
+    """The stream of the match a host page plays: its watch code while a
+    match is streamed, when it was last heard, how many watch."""
+
+    def __init__(self, code: str, now: float, clock: Callable[[], float]):
+        self.code: Optional[str] = code
+        self.check = StreamCheck(clock)
+        self.heard = now
+        self.watchers = 0
 
 
 class Room:
@@ -171,8 +184,10 @@ class Room:
 
 class Rooms:
     def __init__(self, ice: IceServers, rooms_per_address: int = ROOMS_PER_ADDRESS, max_pages: int = MAX_PAGES,
-                 clock: Callable[[], float] = time.monotonic, wall_clock: Callable[[], float] = time.time):
+                 clock: Callable[[], float] = time.monotonic, wall_clock: Callable[[], float] = time.time,
+                 live: Optional[LiveMatches] = None):
         self.ice = ice
+        self.live = live if live is not None else MemoryMatches(clock=clock)
         self.rooms_per_address = rooms_per_address
         self.pages_per_address = 2 * rooms_per_address + 10
         self.max_pages = max_pages
@@ -204,7 +219,11 @@ class Rooms:
         return page
 
     async def leave(self, page: Page) -> None:
-        """The page's socket closed: its room ends, and the other page hears so."""
+        """The page's socket closed: its room ends, and the other page hears
+        so; the match it hosted ends for its watchers."""
+        if page.hosting is not None and page.hosting.code is not None:
+            await self.live.end(page.hosting.code)
+            page.hosting.code = None
         other = self._forget(page)
         if other is not None:
             await other.send({"type": "left"})
@@ -268,9 +287,42 @@ class Rooms:
             self.paired[room.code] = self.clock() + UNJOINED_SECONDS
             if len(self.paired) > PAIRED_KEPT:
                 self.paired.popitem(last=False)
+            host, joiner = room.pages
+            now = self.clock()
+            host.hosting = Hosting(await self.live.open(), now, self.clock)
             for p in room.pages:
-                await p.send({"type": "paired"})
-                await p.end(None)
+                await p.send({"type": "paired", "watch": host.hosting.code})
+            await joiner.end(None)
+
+    async def stream(self, page: Page, text: Any) -> None:
+        """More of the hosted match's script; a start line after an end opens
+        the next match, with a watch code of its own."""
+        hosting = page.hosting
+        if hosting is None:
+            raise Refused(NOT_HOST)
+        if not isinstance(text, str):
+            raise Refused(MALFORMED)
+        try:
+            piece = hosting.check.read(text)
+        except Refused:
+            if hosting.code is not None:
+                await self.live.end(hosting.code)
+                hosting.code = None
+            raise
+        hosting.heard = self.clock()
+        if piece.begins and hosting.code is None:
+            hosting.code = await self.live.open()
+            await page.send({"type": "watch", "watch": hosting.code})
+        if hosting.code is None:  # a match cut short for its watchers: nothing until the next
+            return
+        if piece.ended:
+            await self.live.end(hosting.code, piece.text)
+            hosting.code = None
+            return
+        watchers = await self.live.append(hosting.code, piece.text, piece.horizon or 0)
+        if watchers != hosting.watchers:
+            hosting.watchers = watchers
+            await page.send({"type": "watching", "count": watchers})
 
     # --- Time -------------------------------------------------------------------
 
@@ -286,6 +338,15 @@ class Rooms:
             self.paired.popitem(last=False)
         for page in [p for p in self.pages if p.room is None and p.since + IDLE_SECONDS <= now]:
             await page.end(IDLE)
+        for page in [p for p in self.pages if p.hosting is not None]:
+            hosting = page.hosting
+            assert hosting is not None
+            if hosting.code is not None and hosting.heard + STREAM_SILENT_SECONDS <= now:
+                await self.live.end(hosting.code)
+                hosting.code = None
+            elif hosting.code is None and hosting.heard + HOST_IDLE_SECONDS <= now:
+                await page.end(HOST_IDLE)
+        await self.live.sweep()
 
     async def end_all(self) -> None:
         """The server stops: every page's socket closes."""

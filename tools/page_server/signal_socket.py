@@ -3,10 +3,14 @@
 messages within a size and a rate, and hands them to the rooms.
 
 A page sends JSON objects: {"type": "create"}, {"type": "join", "room": CODE},
-{"type": "signal", "data": OFFER_ANSWER_OR_CANDIDATE}, {"type": "connected"}.
-It hears {"type": "room" | "joined", "room", "ice"}, {"type": "peer", "ice"},
-{"type": "signal", "data"}, {"type": "left"}, {"type": "paired"}, and, before
-its socket is closed for a fault, {"type": "refused", "reason": SENTENCE}.
+{"type": "signal", "data": OFFER_ANSWER_OR_CANDIDATE}, {"type": "connected"},
+and, once paired, the host (the room's creator) {"type": "stream", "script":
+LINES} a few times a second. It hears {"type": "room" | "joined", "room",
+"ice"}, {"type": "peer", "ice"}, {"type": "signal", "data"}, {"type": "left"},
+{"type": "paired", "watch": WATCH_CODE}, the host also {"type": "watch",
+"watch"} (the next match's code) and {"type": "watching", "count"}, and,
+before its socket is closed for a fault, {"type": "refused", "reason":
+SENTENCE}.
 A "room" carries only the STUN servers; "joined" and "peer" carry each page's
 own TURN credential. Every frame counts in the rate, WebSocket pings too (the
 server answers them itself, and sends its own every 30 seconds).
@@ -21,7 +25,8 @@ from typing import Callable, Optional, Sequence
 from aiohttp import web, WSMsgType
 
 from callers import Network, client_address
-from match_rooms import MALFORMED, TOO_FAST, TOO_LARGE, Message, Refused, Rooms
+from live_matches import Refused
+from match_rooms import MALFORMED, TOO_FAST, TOO_LARGE, Message, Rooms
 
 MESSAGE_LIMIT = 8 * 1024  # larger than any offer, answer or candidate
 FRAME_LIMIT = 64 * 1024  # beyond this the socket library itself closes (1009)
@@ -34,6 +39,7 @@ EXPECTED = {
     "join": {"type", "room"},
     "signal": {"type", "data"},
     "connected": {"type"},
+    "stream": {"type", "script"},
 }
 
 
@@ -128,6 +134,8 @@ async def serve(request: web.Request, rooms: Rooms, origins: Sequence[str],
                     await rooms.join(page, message["room"])
                 elif kind == "signal":
                     await rooms.relay(page, message["data"])
+                elif kind == "stream":
+                    await rooms.stream(page, message["script"])
                 else:
                     await rooms.connected(page)
             except Refused as refusal:

@@ -40,6 +40,7 @@ import aiohttp  # noqa: E402
 import callers  # noqa: E402
 import connections  # noqa: E402
 import match_rooms  # noqa: E402
+import watchers  # noqa: E402
 from server_probe import descriptors, free_port, rss_kib  # noqa: E402
 
 SECRET = "not-a-real-secret-5f3a9c"
@@ -199,11 +200,16 @@ class SignalSocket(unittest.TestCase):
 
             await a.send({"type": "connected"})
             await b.send({"type": "connected"})
-            for page in (a, b):
-                self.assertEqual(await page.hear(), {"type": "paired"})
-                self.assertEqual(await page.hear(), aiohttp.WSMsgType.CLOSE)
-                self.assertEqual(page.close_code, 1000)
-                await page.close()
+            # Both get the match's watch code; the joiner's socket is done, the host's stays for its stream.
+            heard = [await page.hear() for page in (a, b)]
+            self.assertEqual(heard[0], heard[1])
+            self.assertEqual(heard[0]["type"], "paired")
+            self.assertRegex(heard[0]["watch"], r"^[A-Za-z0-9_-]{22}$")
+            self.assertEqual(await b.hear(), aiohttp.WSMsgType.CLOSE)
+            self.assertEqual(b.close_code, 1000)
+            await a.send({"type": "stream", "script": "start 07:30:00.00\n0 horizon\n"})
+            await a.close()
+            await b.close()
             # The room is gone once both were connected; a late third page hears why.
             late = await Page.open(self.server, "127.0.0.4")
             await late.send({"type": "join", "room": room["room"]})
@@ -449,13 +455,14 @@ class SlowClients(unittest.TestCase):
         server = self.start()
         base = descriptors(server.process.pid)
         self.socks += [raw_connection(server, "127.0.0.21") for _ in range(300)]
-        time.sleep(0.5)  # let the server take them all
+        # Let the server take them all, and close the ones it turned away once they had its answer.
+        time.sleep(0.5 + connections.TURNED_AWAY_SECONDS)
         held = descriptors(server.process.pid) - base
-        self.assertLessEqual(held, match_rooms.Rooms(None).pages_per_address + 20)
-        # That caller's next request gets no answer; another caller's does.
+        self.assertLessEqual(held, match_rooms.Rooms(None).pages_per_address + watchers.WATCHERS_PER_ADDRESS + 20)
+        # That caller's next request hears why it gets no page; another caller's gets it.
         late = raw_connection(server, "127.0.0.21", b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         self.socks.append(late)
-        self.assertEqual(answer(late), b"")
+        self.assertEqual(answer(late), connections.TOO_MANY[:100])
         other = raw_connection(server, "127.0.0.22", b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         self.socks.append(other)
         self.assertTrue(answer(other).startswith(b"HTTP/1.1 200"))
@@ -491,7 +498,8 @@ class SlowClients(unittest.TestCase):
         server = self.start(limit="256:16384")
         with open(f"/proc/{server.process.pid}/limits") as f:
             soft = next(line for line in f if line.startswith("Max open files")).split()[3]
-        self.assertEqual(soft, str(min(16384, match_rooms.MAX_PAGES + connections.PLAIN_CONNECTIONS + 64)))
+        self.assertEqual(soft, str(min(16384, match_rooms.MAX_PAGES + watchers.MAX_WATCHERS +
+                                       connections.PLAIN_CONNECTIONS + 64)))
         self.assertEqual(server.output().splitlines()[1:], [])
 
 
