@@ -202,6 +202,13 @@ class Rooms:
         self._unjoined: dict[str, collections.OrderedDict[str, Room]] = {}
         self._ending: set[asyncio.Task[None]] = set()
 
+    async def start(self) -> None:
+        """Ready for pages. Shared rooms (redis_rooms.py) connect first and
+        raise ConnectionError when they cannot; rooms in memory need nothing."""
+
+    async def stop(self) -> None:
+        """After the last page."""
+
     # --- Pages coming and going -------------------------------------------------
 
     def arrive(self, address: str, send: Send, end: End) -> Page:

@@ -102,10 +102,14 @@ async def serve(request: web.Request, rooms: Rooms, origins: Sequence[str],
         except (ConnectionError, asyncio.TimeoutError, RuntimeError):
             await ws.close()
 
+    close_code, close_message = 1000, b""
+
     async def end(reason: Optional[str]) -> None:
+        nonlocal close_code, close_message
         if reason is not None:
             await send({"type": "refused", "reason": reason})
-        await ws.close(code=4000 if reason else 1000, message=(reason or "").encode())
+            close_code, close_message = 4000, reason.encode()
+        await ws.close(code=close_code, message=close_message)
 
     try:
         page = rooms.arrive(client_address(request.remote, request.headers.getall("X-Forwarded-For", []), proxies),
@@ -143,4 +147,8 @@ async def serve(request: web.Request, rooms: Rooms, origins: Sequence[str],
                 break
     finally:
         await rooms.leave(page)
+    # Ended from elsewhere (the other page, the rooms' clock, another process),
+    # the reading above stops first: the close frame goes here, with its code,
+    # before the web server's own would say 1000.
+    await ws.close(code=close_code, message=close_message)
     return ws

@@ -1,0 +1,250 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
+"""Matches being played, shared by several server processes through Redis:
+a watcher on any process watches a match streamed to any other.
+
+A match is three keys: its state (a hash: the horizon, whether it ended,
+how many updates it had), its script so far (a string the host's process
+appends to) and its watchers (a hash: each process's count). Each change
+is one Lua script, so that it happens at once: an append adds the lines,
+sets the horizon and publishes them on the match's channel with the
+update's number, the horizon, the watchers in all and whether it ended.
+A process with watchers of a match listens to its channel and keeps a copy of the
+script: the first watcher there waits for the copy (listening first, then
+reading the script, then dropping what the channel said that the script
+already had), the others get it at once, and one message from Redis
+reaches every watcher of the process. A copy nobody watches any more is
+let go at the next sweep. A match that ended is kept KEPT_SECONDS by the
+processes' sweeps (by the wall clock, which the processes share), and by
+Redis itself a minute longer; one whose host's process went away without
+ending it expires KEPT_SECONDS after its last append.
+"""
+
+import asyncio
+import time
+from typing import Any, Callable, Optional
+
+from live_matches import (KEPT_SECONDS, MATCH_FULL, NO_MATCH, SCRIPT_LIMIT, TOO_LONG, WATCHERS_PER_MATCH,
+                          Listener, LiveMatches, Refused, Update, new_watch_code)
+from redis_link import FAILURES, PREFIX, Link
+
+STATE, SCRIPT, WATCHERS, CHANNEL = PREFIX + "match:", PREFIX + "script:", PREFIX + "watchers:", PREFIX + "watch:"
+ENDED = PREFIX + "ended"  # a sorted set: watch code -> when its match ended
+UNREACHABLE = "the match server cannot reach its other processes right now: try again later"
+
+# The watchers in all, from the counts of each process.
+COUNT = """
+local watchers = 0
+for _, n in ipairs(redis.call('HVALS', KEYS[3])) do watchers = watchers + tonumber(n) end
+"""
+# KEYS: state, script, watchers. ARGV: text, horizon, limit, channel, seconds kept.
+# -1: no such match being played; -2: too long; else the watchers.
+APPEND = COUNT + """
+if redis.call('HGET', KEYS[1], 'x') ~= '0' then return -1 end
+local size = redis.call('STRLEN', KEYS[2])
+if size + #ARGV[1] > tonumber(ARGV[3]) then return -2 end
+if #ARGV[1] > 0 or redis.call('HGET', KEYS[1], 'h') ~= ARGV[2] then
+  if #ARGV[1] > 0 then redis.call('APPEND', KEYS[2], ARGV[1]) end
+  redis.call('HSET', KEYS[1], 'h', ARGV[2])
+  local n = redis.call('HINCRBY', KEYS[1], 'n', 1)
+  redis.call('PUBLISH', ARGV[4], n .. ' ' .. ARGV[2] .. ' ' .. watchers .. ' 0\\n' .. ARGV[1])
+end
+for i = 1, 3 do redis.call('EXPIRE', KEYS[i], ARGV[5]) end
+return watchers
+"""
+# KEYS: state, script, watchers, ended. ARGV: text, channel, now, seconds kept, code.
+END = COUNT + """
+if redis.call('HGET', KEYS[1], 'x') ~= '0' then return 0 end
+if #ARGV[1] > 0 then redis.call('APPEND', KEYS[2], ARGV[1]) end
+redis.call('HSET', KEYS[1], 'x', '1')
+local n = redis.call('HINCRBY', KEYS[1], 'n', 1)
+redis.call('PUBLISH', ARGV[2], n .. ' ' .. redis.call('HGET', KEYS[1], 'h') .. ' ' .. watchers .. ' 1\\n' .. ARGV[1])
+redis.call('ZADD', KEYS[4], ARGV[3], ARGV[5])
+for i = 1, 3 do redis.call('EXPIRE', KEYS[i], ARGV[4]) end
+return 1
+"""
+# KEYS: state, script, watchers. ARGV: this process, the cap, whether to read the script.
+# {-1}: no such match; {-2}: full; else {watchers, ended, horizon, script or '', updates so far}.
+WATCH = COUNT + """
+local ended = redis.call('HGET', KEYS[1], 'x')
+if not ended then return {-1} end
+if ended == '0' then
+  if watchers >= tonumber(ARGV[2]) then return {-2} end
+  redis.call('HINCRBY', KEYS[3], ARGV[1], 1)
+  watchers = watchers + 1
+end
+local script = ''
+if ARGV[3] == '1' then script = redis.call('GET', KEYS[2]) or '' end
+return {watchers, ended, redis.call('HGET', KEYS[1], 'h'), script, redis.call('HGET', KEYS[1], 'n') or '0'}
+"""
+
+
+def keys(code: str) -> tuple[str, str, str]:
+    return STATE + code, SCRIPT + code, WATCHERS + code
+
+
+def horizon_of(text: Optional[str]) -> Optional[int]:
+    return int(text) if text else None
+
+
+class Copy:
+    """A process's copy of a match it has watchers of."""
+
+    def __init__(self) -> None:
+        self.pieces: list[str] = []
+        self.updates = 0  # the match's updates in the copy, as Redis numbers them
+        self.horizon: Optional[int] = None
+        self.listeners: dict[Listener, None] = {}
+        self.joining = 0  # watchers on their way in
+        self.ended = False
+        self.ready: asyncio.Future[None] = asyncio.get_running_loop().create_future()
+        self.early: list[str] = []  # what the channel said before the script was read
+
+    def script(self) -> str:
+        if len(self.pieces) > 1:
+            self.pieces = ["".join(self.pieces)]
+        return self.pieces[0] if self.pieces else ""
+
+
+class RedisMatches(LiveMatches):
+    def __init__(self, link: Link, watchers_per_match: int = WATCHERS_PER_MATCH,
+                 clock: Callable[[], float] = time.time):
+        self.link = link
+        self.watchers_per_match = watchers_per_match
+        self.clock = clock
+        self.copies: dict[str, Copy] = {}
+
+    async def _run(self, script: str, code: str, *arguments: Any) -> Any:
+        try:
+            return await self.link.call("EVAL", script, 3, *keys(code), *arguments)
+        except FAILURES as error:
+            self.link.went_wrong(error)
+            raise Refused(UNREACHABLE) from None
+
+    async def open(self) -> str:
+        code = new_watch_code()
+        self.link.post("HSET", STATE + code, "x", "0", "h", "")
+        try:
+            await self.link.call("EXPIRE", STATE + code, int(KEPT_SECONDS))
+        except FAILURES as error:
+            self.link.went_wrong(error)
+            raise Refused(UNREACHABLE) from None
+        return code
+
+    async def append(self, code: str, text: str, horizon: int) -> int:
+        watchers = await self._run(APPEND, code, text, str(horizon), SCRIPT_LIMIT, CHANNEL + code, int(KEPT_SECONDS))
+        if watchers == -1:
+            raise Refused(NO_MATCH)
+        if watchers == -2:
+            raise Refused(TOO_LONG)
+        return int(watchers)
+
+    async def end(self, code: str, text: str = "") -> None:
+        try:
+            await self.link.call("EVAL", END, 4, *keys(code), ENDED, text, CHANNEL + code, repr(self.clock()),
+                                 int(KEPT_SECONDS) + 60, code)
+        except FAILURES as error:
+            self.link.went_wrong(error)
+
+    async def watch(self, code: str, listener: Listener) -> Update:
+        while True:
+            copy = self.copies.get(code)
+            first = copy is None
+            if copy is None:
+                copy = self.copies[code] = Copy()
+            copy.joining += 1
+            try:
+                if first:
+                    return await self._first_watcher(code, copy, listener)
+                await copy.ready
+                if self.copies.get(code) is not copy:  # the first watcher was refused: start again
+                    continue
+                watchers, ended = self._admitted(await self._run(WATCH, code, self.link.name,
+                                                                 self.watchers_per_match, "0"))
+            finally:
+                copy.joining -= 1
+            if ended or copy.ended:  # the whole script, from Redis
+                answer = await self._run(WATCH, code, self.link.name, self.watchers_per_match, "1")
+                watchers, ended = self._admitted(answer)
+                return Update(answer[3], horizon_of(answer[2]), watchers, ended)
+            copy.listeners[listener] = None
+            return Update(copy.script(), copy.horizon, watchers, False)
+
+    async def _first_watcher(self, code: str, copy: Copy, listener: Listener) -> Update:
+        """Listens to the match's channel, then reads the script: what the
+        channel said meanwhile is kept until it is known which the script has."""
+        try:
+            try:
+                await self.link.listen(CHANNEL + code, lambda text: self._hear(copy, text))
+            except (*FAILURES, asyncio.TimeoutError) as error:
+                self.link.went_wrong(error)
+                raise Refused(UNREACHABLE) from None
+            answer = await self._run(WATCH, code, self.link.name, self.watchers_per_match, "1")
+            watchers, ended = self._admitted(answer)
+        except Refused:
+            await self._let_go(code, copy)
+            raise
+        script = answer[3]
+        copy.pieces, copy.updates, copy.horizon = [script], int(answer[4]), horizon_of(answer[2])
+        if ended:
+            await self._let_go(code, copy)
+            return Update(script, copy.horizon, watchers, True)
+        copy.listeners[listener] = None
+        copy.ready.set_result(None)
+        for text in copy.early:
+            self._update(copy, text)
+        copy.early = []
+        return Update(copy.script(), copy.horizon, watchers, False)
+
+    def _admitted(self, answer: list[Any]) -> tuple[int, bool]:
+        if answer[0] == -1:
+            raise Refused(NO_MATCH)
+        if answer[0] == -2:
+            raise Refused(MATCH_FULL)
+        return int(answer[0]), answer[1] == "1"
+
+    async def _hear(self, copy: Copy, text: str) -> None:
+        if copy.ready.done():
+            self._update(copy, text)
+        else:
+            copy.early.append(text)
+
+    def _update(self, copy: Copy, message: str) -> None:
+        head, _, text = message.partition("\n")
+        number, horizon, watchers, ended = head.split(" ")
+        if copy.ended or int(number) <= copy.updates:  # in the script already read
+            return
+        copy.updates = int(number)
+        if text:
+            copy.pieces.append(text)
+        copy.horizon = horizon_of(horizon)
+        copy.ended = ended == "1"
+        update = Update(text, copy.horizon, int(watchers), copy.ended)
+        for listener in list(copy.listeners):
+            listener(update)
+        if copy.ended:  # kept until the next sweep, for what is on its way in
+            copy.listeners.clear()
+
+    async def _let_go(self, code: str, copy: Copy) -> None:
+        if self.copies.get(code) is copy:
+            del self.copies[code]
+            await self.link.unlisten(CHANNEL + code)
+        if not copy.ready.done():
+            copy.ready.set_result(None)
+
+    async def unwatch(self, code: str, listener: Listener) -> None:
+        copy = self.copies.get(code)
+        if copy is not None and listener in copy.listeners:
+            del copy.listeners[listener]
+            self.link.post("HINCRBY", WATCHERS + code, self.link.name, -1)
+
+    async def sweep(self) -> None:
+        for code, copy in [(c, k) for c, k in self.copies.items() if not k.listeners and not k.joining]:
+            await self._let_go(code, copy)
+        try:
+            ended = await self.link.call("ZRANGEBYSCORE", ENDED, "-inf", repr(self.clock() - KEPT_SECONDS))
+        except FAILURES as error:
+            self.link.went_wrong(error)
+            return
+        for code in ended:
+            self.link.post("DEL", *keys(code))
+            self.link.post("ZREM", ENDED, code)
