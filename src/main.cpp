@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -35,6 +36,9 @@
 #include "hosts/window/window_host.h"
 #include "hosts/window/x_errors.h"
 #include "trace/trace_writer.h"
+#if QV_WEBRTC
+#include "hosts/webrtc/server_handshake.h"
+#endif
 
 namespace {
 
@@ -120,11 +124,86 @@ std::optional<std::string> SharedFile(const qv::WindowOptions& options) {
            qv::QuotedPath(paths[same->second]);
 }
 
+// An online match through the page's server rather than over ENet.
+bool ThroughServer(const qv::WindowOptions& options) { return !options.Online.empty() || !options.JoinLink.empty(); }
+
+#if QV_WEBRTC
+// The page's server the command line names, or the line why not.
+std::variant<qv::webrtc::ServerAddress, std::string> ServerOf(const qv::WindowOptions& options) {
+    const bool joining = !options.JoinLink.empty();
+    return qv::webrtc::ParseServerAddress(joining ? options.JoinLink : options.Online, joining);
+}
+
+// The waiting page's words for where the meeting stands.
+qv::LinkWait LinkWaitOf(const qv::webrtc::MeetingState& state, const qv::webrtc::ServerAddress& server, bool joining) {
+    using Phase = qv::webrtc::MeetingState::Phase;
+    using Stage = qv::LinkWait::Stage;
+    qv::LinkWait wait;
+    switch (state.Now) {
+        case Phase::Reaching: wait.At = Stage::Asking; break;
+        case Phase::Waiting: wait.At = Stage::Waiting; break;
+        case Phase::Connecting: wait.At = Stage::Connecting; break;
+        case Phase::Connected: wait.At = Stage::Connected; break;
+        case Phase::Failed: wait.At = Stage::Lost; break;
+    }
+    wait.Joining = joining;
+    wait.Server = server.Origin;
+    wait.Link = joining ? qv::webrtc::JoinLink(server, server.Code) : state.Link;
+    wait.Relayed = state.Relayed;
+    // The line why, as a sentence.
+    if (state.Now == Phase::Failed && !state.Words.empty()) {
+        wait.Why = state.Words;
+        wait.Why[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(wait.Why[0])));
+        wait.Why += '.';
+    }
+    return wait;
+}
+
+// The match through the page's server, the window kept alive meanwhile: the
+// session, or nothing after saying in one line why not. The room's maker
+// shows the link for the other player, on the terminal once and in the
+// window as the meeting goes on.
+std::unique_ptr<qv::net::Session> MeetThroughServer(qv::WindowHost& host, const qv::WindowOptions& options,
+                                                    int& exitCode) {
+    using namespace qv;
+    const webrtc::ServerAddress server = std::get<webrtc::ServerAddress>(ServerOf(options));
+    host.SetTitle(options.JoinLink.empty() ? "QUINDRAVOLEX - a match on " + server.Origin
+                                           : "QUINDRAVOLEX - joining a match on " + server.Origin);
+    std::string linkSaid;
+    webrtc::ServerMatchSettings settings{
+        .Server = server,
+        .Fingerprint = ProgramFingerprint(),
+        .StartTime = LocalTimeOfDay,
+        .Shown =
+            [&](const webrtc::MeetingState& state) {
+                if (!state.Link.empty() && state.Link != linkSaid) {
+                    linkSaid = state.Link;
+                    std::printf(
+                        "quindravolex: the other player opens this link in a browser, or joins with "
+                        "quindravolex --join-link:\n  %s\n",
+                        state.Link.c_str());
+                    std::fflush(stdout);
+                }
+                host.ShowWaiting(LinkWaitingLines(LinkWaitOf(state, server, !options.JoinLink.empty())));
+            },
+    };
+    net::NoMatch failure;
+    auto session = webrtc::MeetThroughServer(
+        settings, [&] { return host.KeepAlive(); }, failure);
+    if (!session && !failure.Line.empty()) std::fprintf(stderr, "%s\n", failure.Line.c_str());
+    exitCode = failure.ExitCode;
+    return session;
+}
+#endif
+
 // The online match's handshake, the window kept alive meanwhile: the
 // session, or nothing after saying in one line why not. The host shows the
 // match's code, and the command that joins it, for its player to pass on.
 std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::WindowOptions& options, int& exitCode) {
     using namespace qv;
+#if QV_WEBRTC
+    if (ThroughServer(options)) return MeetThroughServer(host, options, exitCode);
+#endif
     const net::StopCheck stop = [&] { return host.KeepAlive(); };
     net::NoMatch failure;
     std::unique_ptr<net::Session> session;
@@ -209,14 +288,14 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
     if (options.SwapPads) host.SwapPads();
 
     // Online, the host's time of day starts both machines.
-    if (options.HostAt || options.Join) {
+    if (options.HostAt || options.Join || ThroughServer(options)) {
         int failed = 0;
         session = Handshake(host, options, failed);
         if (!session) return failed;
         settings.StartTime = session->StartTime();
         clock.emplace(
             *session, true, [&host] { return host.WallNow(); }, qv::WindowHost::NetworkStep);
-        host.PlayOnline(*clock, options.HostAt ? "player 1 (red)" : "player 2 (green)");
+        host.PlayOnline(*clock, session->Local() == qv::net::Player::One ? "player 1 (red)" : "player 2 (green)");
     }
     if (options.Watch == LiveStream) {
         if (const auto code = StartStream(host, live)) return *code;
@@ -271,6 +350,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quindravolex: %s (see quindravolex --help)\n", problem->c_str());
         return qv::ExitBadCommandLine;
     }
+#if QV_WEBRTC
+    if (ThroughServer(options)) {
+        const auto server = ServerOf(options);
+        if (const auto* problem = std::get_if<std::string>(&server)) {
+            std::fprintf(stderr, "quindravolex: %s (see quindravolex --help)\n", problem->c_str());
+            return qv::ExitBadCommandLine;
+        }
+    }
+#endif
 
     // A script that cannot be watched is refused before a window opens.
     qv::MachineSettings settings;

@@ -26,6 +26,13 @@ Online (two machines, one match; either key set drives your own car):
   quindravolex --join HOST --code CODE
                                joins the match at HOST and plays player 2
   The default port is UDP 28620; the host must let it in (IPv4 only).
+  quindravolex --online http://SERVER/
+                               makes a match on the page's server and plays
+                               player 1; it shows the link to send the other
+                               player, who opens it in a browser (or joins
+                               with --join-link); no port to open
+  quindravolex --join-link 'http://SERVER/#join=CODE'
+                               joins the match of that link as player 2
 
 Pads (the first plugged in drives car 1, the next car 2; see --swap-pads):
   A / cross or right trigger   forward     D-pad or left stick   turn
@@ -42,6 +49,8 @@ end line was closed, 129, 130 and 143 after SIGHUP, SIGINT and SIGTERM, 203 when
 game's memory cannot be had. See quindravolex(6).)";
 
 }  // namespace
+
+bool HasWebRtc() { return QV_WEBRTC != 0; }
 
 std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* const> args, std::ostream& out,
                                                          std::ostream& err) {
@@ -73,11 +82,22 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
                         ->option_text("HOST[:PORT]");
     auto* coded =
         app.add_option("--code", code, "the code of the match to join, which its host shows")->option_text("CODE");
+    auto* online = app.add_option("--online", options.Online,
+                                  "make an online match on the page's server at URL, for a page or a window to "
+                                  "join by its link, and play player 1")
+                       ->option_text("URL");
+    auto* joinLink = app.add_option("--join-link", options.JoinLink,
+                                    "join the online match of the page's LINK (ending in #join=CODE) as player 2")
+                         ->option_text("LINK");
     host->excludes(joining);
     joining->needs(coded);
     coded->needs(joining);
+    for (auto* server : {online, joinLink}) {
+        for (auto* other : {host, joining, coded}) server->excludes(other);
+    }
+    online->excludes(joinLink);
     // An online match is played, not watched.
-    watch->excludes(host)->excludes(joining);
+    watch->excludes(host)->excludes(joining)->excludes(online)->excludes(joinLink);
     app.add_option("--trace", options.Trace,
                    "testing aid: write quindravolex-replay's frame trace of the match to FILE")
         ->option_text("FILE");
@@ -99,6 +119,12 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
         }
         // The message quotes the arguments, which may hold control bytes.
         err << "quindravolex: " << ShownText(e.what(), 300) << " (see quindravolex --help)\n";
+        return EndAtOnce{ExitBadCommandLine};
+    }
+    if ((online->count() > 0 || joinLink->count() > 0) && !HasWebRtc()) {
+        err << "quindravolex: this build has no WebRTC, so it cannot play "
+            << (online->count() > 0 ? "--online" : "--join-link")
+            << " (build it with -DQV_WEBRTC=ON, as ./play does)\n";
         return EndAtOnce{ExitBadCommandLine};
     }
     if (host->count() > 0) {

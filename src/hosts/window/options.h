@@ -25,6 +25,11 @@ struct WindowOptions {
     std::optional<net::PeerAddress> HostAt;
     std::optional<net::PeerAddress> Join;
     net::JoinCode Code{};
+    // Online play through the page's server (WebRTC builds only): a new
+    // match at the page's address Online, or the one of a page's link
+    // JoinLink; empty for none. The address is read once the game has it.
+    std::string Online;
+    std::string JoinLink;
     // Measuring aid: where to log when each timer tick was served; empty for none.
     std::string TickLog;
     // The first pad plugged in drives car 2 rather than car 1.
@@ -40,6 +45,9 @@ struct EndAtOnce {
 };
 
 inline constexpr int ExitBadCommandLine = 2;
+
+// Whether this build plays online through the page's server (QV_WEBRTC).
+bool HasWebRtc();
 
 // Reads the arguments after the program's name; help and version go to
 // `out`, what is wrong to `err`.

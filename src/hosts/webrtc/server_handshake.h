@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#pragma once
+// The window's online match through the page's server, with a page or
+// another window: the meeting (page_meeting.h), then the game's own
+// handshake over the data channels, as two pages speak it (the room's maker
+// is the host, car 1; the side that opened its link the joiner, car 2).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "hosts/net/session.h"
+#include "hosts/webrtc/page_meeting.h"
+#include "hosts/webrtc/server_address.h"
+
+namespace qv::webrtc {
+
+struct ServerMatchSettings {
+    ServerAddress Server;
+    std::uint64_t Fingerprint = 0;
+    // The time of day the match starts at, read by the host once connected.
+    std::function<TimeOfDay()> StartTime;
+    // Each new state of the meeting, for the player: the link to send, and
+    // what goes on.
+    std::function<void(const MeetingState&)> Shown;
+};
+
+// The agreed match, at the moment both start; none, with the line why (none
+// after a stop), when there is none.
+std::unique_ptr<net::Session> MeetThroughServer(const ServerMatchSettings& settings, const net::StopCheck& stop,
+                                                net::NoMatch& failure);
+
+}  // namespace qv::webrtc
