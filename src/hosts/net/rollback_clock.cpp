@@ -65,11 +65,11 @@ bool RollbackClock::PressAt(MachineTime when, bool down, PcKey key) {
 void RollbackClock::SendDue() {
     // While guessing, our keys act at the next moment and we promise no
     // more than that; while waiting as lockstep does, we promise the delay
-    // ahead, so that the two sides never wait for each other at once.
+    // ahead, so that the two sides never wait for each other at once. A
+    // promise is never taken back: the other side has confirmed it.
     const MachineTime delay = Peer.Steps().Delay();
-    const MachineTime horizon = LiveNow() + (GuessingNow ? 1 : delay);
-    Promised = std::max(Promised, horizon);
-    Peer.SendDue(horizon - delay);
+    Promised = std::max(Promised, LiveNow() + (GuessingNow ? 1 : delay));
+    Peer.SendDue(Promised - delay);
 }
 
 void RollbackClock::Drain() {

@@ -73,6 +73,10 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
                         ->option_text("HOST[:PORT]");
     auto* coded =
         app.add_option("--code", code, "the code of the match to join, which its host shows")->option_text("CODE");
+    app.add_flag("--lockstep", options.Lockstep,
+                 "measuring aid: host the match in lockstep, every key acting after the input delay, rather than "
+                 "each player's own keys at once")
+        ->needs(host);
     host->excludes(joining);
     joining->needs(coded);
     coded->needs(joining);
@@ -80,6 +84,10 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
     watch->excludes(host)->excludes(joining);
     app.add_option("--trace", options.Trace,
                    "testing aid: write quindravolex-replay's frame trace of the match to FILE")
+        ->option_text("FILE");
+    app.add_option("--shown-trace", options.ShownTrace,
+                   "testing aid: write the trace of the frames actually shown to FILE (online, also those put right "
+                   "after a late key of the other player)")
         ->option_text("FILE");
     app.set_help_flag("-h,--help", "show this help and exit");
     app.set_version_flag("--version", "quindravolex " QV_VERSION, "show the version and exit");
