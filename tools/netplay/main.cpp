@@ -134,7 +134,10 @@ void WriteStats(const std::string& path, const qv::net::Session& session, const 
         << ",\"longest_stall_ms\":" << static_cast<double>(stalls.Longest) / 1e6
         << ",\"stalled_ms\":" << static_cast<double>(stalls.Total) / 1e6 << ",\"corrections\":" << made.Count
         << ",\"ticks_played_again\":" << made.TicksPlayedAgain
-        << ",\"most_ticks_played_again\":" << made.MostTicksPlayedAgain << ",\"exit\":" << code << "}\n";
+        << ",\"most_ticks_played_again\":" << made.MostTicksPlayedAgain << ",\"played_again\":[";
+    for (std::size_t ticks = 0; ticks < made.ByTicks.size(); ++ticks)
+        out << (ticks > 0 ? "," : "") << made.ByTicks[ticks];
+    out << "],\"exit\":" << code << "}\n";
 }
 
 int Play(const Options& options) {

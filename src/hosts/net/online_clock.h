@@ -13,6 +13,7 @@
 // recording) and of the frames actually shown. Under lockstep every frame
 // shown is confirmed, so both are the same lines.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,9 @@ struct Corrections {
     std::uint64_t Count = 0;
     std::uint64_t TicksPlayedAgain = 0;
     std::uint64_t MostTicksPlayedAgain = 0;
+    // How many corrections played each number of ticks again, the last
+    // count those of that many or more.
+    std::array<std::uint64_t, 16> ByTicks{};
 };
 
 class OnlineClock : public MachineClock {

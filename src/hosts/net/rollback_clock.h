@@ -143,6 +143,7 @@ private:
     MachineTime ReplayNow = 0;
     MachineTime ReplayEnd = 0;
     bool CaughtUp = false;
+    std::optional<std::string> ReplayShown;  // the line of the last frame a replay showed
     std::optional<MachineTime> LastDeadline;
     bool GuessingNow = false;
     MachineTime Promised = 0;  // our horizon: none of our events before it

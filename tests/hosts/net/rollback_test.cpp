@@ -14,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -303,6 +304,8 @@ TEST_P(RollbackMatchTest, BothSidesConfirmTheMatchThatTheRecordingReplays) {
     // wrong and puts it right; never by more than the guessed ticks and one.
     EXPECT_GT(one.Made.Count + two.Made.Count, 0u);
     EXPECT_LE(std::max(one.Made.MostTicksPlayedAgain, two.Made.MostTicksPlayedAgain), RollbackTicks + 2u);
+    for (const Corrections& made : {one.Made, two.Made})
+        EXPECT_EQ(std::accumulate(made.ByTicks.begin(), made.ByTicks.end(), std::uint64_t{0}), made.Count);
 }
 
 const LinkFaults Immediate{"Immediate", 0, 0, 0};
