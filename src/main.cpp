@@ -6,6 +6,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,7 +26,7 @@
 #include "hosts/net/disagreement_file.h"
 #include "hosts/net/handshake.h"
 #include "hosts/net/join_code.h"
-#include "hosts/net/lockstep_clock.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/shared/same_file.h"
 #include "hosts/shared/stop_signals.h"
@@ -35,6 +36,7 @@
 #include "hosts/window/waiting_lines.h"
 #include "hosts/window/window_host.h"
 #include "hosts/window/x_errors.h"
+#include "online_game/online_game.h"
 #include "trace/trace_writer.h"
 #if QV_WEBRTC
 #include "hosts/webrtc/server_handshake.h"
@@ -113,6 +115,7 @@ std::optional<std::string> SharedFile(const qv::WindowOptions& options) {
     for (const auto& [name, path] : {std::pair<const char*, const std::string*>{"--watch", &options.Watch},
                                      {"--record", &options.Record},
                                      {"--trace", &options.Trace},
+                                     {"--shown-trace", &options.ShownTrace},
                                      {"--tick-log", &options.TickLog}}) {
         if (path->empty() || (path == &options.Watch && *path == LiveStream)) continue;
         names.push_back(name);
@@ -231,7 +234,7 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
             .Code = code,
             .StartTime = LocalTimeOfDay,
             .DelayTicks = std::nullopt,
-            .Clock = net::MatchClock::Lockstep,
+            .Clock = options.Lockstep ? net::MatchClock::Lockstep : net::MatchClock::Rollback,
             .Note = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); },
         };
         session = net::HostMatch(settings, stop, failure);
@@ -252,7 +255,7 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
 // How an online match ended, said in one line; a disagreement leaves the
 // match's keys in a file to replay. A match played to its end gives the
 // other side its last word, a closed window or a signal a farewell.
-void EndOnline(qv::net::Session& session, const qv::net::LockstepClock& clock, const qv::Game& game) {
+void EndOnline(qv::net::Session& session, const qv::net::OnlineClock& clock, const qv::Game& game) {
     if (!session.EndLine().empty()) std::fprintf(stderr, "%s\n", session.EndLine().c_str());
     if (session.Disagreed()) qv::net::KeepDisagreedMatch(clock.MatchScript(), "");
     if (game.Progress == qv::Stage::Ended)
@@ -266,6 +269,7 @@ struct Outputs {
     std::unique_ptr<qv::LineFile> Recording;
     std::unique_ptr<qv::LineFile> TickLog;
     std::unique_ptr<qv::LineFile> Trace;
+    std::unique_ptr<qv::LineFile> ShownTrace;
 };
 
 // The game in the open window, alone or online after the handshake, `outputs`
@@ -273,13 +277,14 @@ struct Outputs {
 // program's exit code.
 int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSettings settings,
          std::optional<qv::KeyScript> watched, LiveWatch& live, Outputs& outputs,
-         std::unique_ptr<qv::net::Session>& session, std::optional<qv::net::LockstepClock>& clock) {
+         std::unique_ptr<qv::net::Session>& session, std::unique_ptr<qv::net::OnlineClock>& clock) {
     // The outputs are made only once the window is there: a game that cannot
     // start leaves the files it names as they were.
     std::string error;
     for (const auto& [file, path, what] : {std::tuple{&outputs.Recording, &options.Record, "recording"},
                                            std::tuple{&outputs.TickLog, &options.TickLog, "tick log"},
-                                           std::tuple{&outputs.Trace, &options.Trace, "trace"}}) {
+                                           std::tuple{&outputs.Trace, &options.Trace, "trace"},
+                                           std::tuple{&outputs.ShownTrace, &options.ShownTrace, "shown trace"}}) {
         if (path->empty()) continue;
         *file = qv::LineFile::Open(*path, what, error);
         if (!*file) return CannotWrite(what, *path, error);
@@ -293,7 +298,7 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
         session = Handshake(host, options, failed);
         if (!session) return failed;
         settings.StartTime = session->StartTime();
-        clock.emplace(
+        clock = qv::net::MakeOnlineClock(
             *session, true, [&host] { return host.WallNow(); }, qv::WindowHost::NetworkStep);
         host.PlayOnline(*clock, session->Local() == qv::net::Player::One ? "player 1 (red)" : "player 2 (green)");
     }
@@ -309,19 +314,35 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
     if (watched) host.Watch(std::move(watched->Events), watched->End.has_value(), options.Watch);
     qv::Machine pc(host, settings);
     qv::Game game(pc);
-    if (clock) clock->Digest = [&] { return qv::StateDigest(game); };
+    std::optional<qv::OnlineGame> joined;
+    if (clock) joined.emplace(game, *clock);
 
     // The replay tool's trace: every frame shown in mode 13h, then the end;
     // a line at a time, so a test can steer by it while the match runs.
+    // Online it is the match's confirmed frames, as they become final, and
+    // the shown trace those the player saw; alone they are the same.
     qv::LineFile* trace = outputs.Trace.get();
-    if (trace)
-        host.OnShow = qv::trace::TraceFrames(game, [trace](const std::string& line) { trace->Put(line + '\n'); });
+    qv::LineFile* shown = outputs.ShownTrace.get();
+    const auto writer = [](qv::LineFile* file) -> std::function<void(const std::string&)> {
+        if (!file) return nullptr;
+        return [file](const std::string& line) { file->Put(line + '\n'); };
+    };
+    if (clock) {
+        clock->OnConfirmedFrame = writer(trace);
+        clock->OnShownFrame = writer(shown);
+    } else if (trace || shown) {
+        host.OnShow = qv::trace::TraceFrames(game, [trace, shown](const std::string& line) {
+            if (trace) trace->Put(line + '\n');
+            if (shown) shown->Put(line + '\n');
+        });
+    }
     int code = qv::RunGame(game);
     // The game and the machine go before the host and the clock that call back into them.
     host.OnShow = nullptr;
-    if (clock) clock->Digest = nullptr;
+    joined.reset();
     const qv::trace::RunEnd end = qv::trace::EndOfRun(pc, code);
-    if (trace) trace->Put(qv::trace::EndLine(end) + '\n');
+    for (qv::LineFile* file : {trace, shown})
+        if (file) file->Put(qv::trace::EndLine(end) + '\n');
     if (live.Stream && live.Stream->Problem())
         std::fprintf(stderr, "quindravolex: %s\n", live.Stream->Problem()->c_str());
     // A recording holds the whole run only if the program ended by itself.
@@ -329,7 +350,8 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
     if (session) EndOnline(*session, *clock, game);
     // A game that ended well says so only if all it wrote is whole.
     const bool incomplete = (outputs.Recording && outputs.Recording->Failed()) ||
-                            (outputs.TickLog && outputs.TickLog->Failed()) || (trace && trace->Failed());
+                            (outputs.TickLog && outputs.TickLog->Failed()) || (trace && trace->Failed()) ||
+                            (shown && shown->Failed());
     if (code == 0 && incomplete) code = qv::ExitOutputIncomplete;
     return code;
 }
@@ -379,7 +401,7 @@ int main(int argc, char** argv) {
     // host's wall clock only while the game runs.
     Outputs outputs;
     std::unique_ptr<qv::net::Session> session;
-    std::optional<qv::net::LockstepClock> clock;
+    std::unique_ptr<qv::net::OnlineClock> clock;
     LiveWatch live;
     std::string error;
     auto host = qv::WindowHost::Open(error);

@@ -4,9 +4,9 @@
 // by scripts: the host side (player 1) or the joining side (player 2).
 //
 //   quindravolex-netplay SCRIPT --host [[ADDRESS:]PORT] [--code CODE] | --join HOST[:PORT] --code CODE
-//                        [--trace FILE] [--record FILE] [--stats FILE]
+//                        [--trace FILE] [--shown-trace FILE] [--record FILE] [--stats FILE]
 //                        [--paced] [--until MS] [--build-tag TEXT] [--spoil-digest N]
-//                        [--delay-ticks N]
+//                        [--delay-ticks N] [--lockstep]
 //
 // Exit status: the program's own (0), the online codes (3 no match, 4
 // connection lost, 5 the machines disagreed), 124 at the time limit, 130 and
@@ -20,6 +20,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "flow/match_digests.h"
 #include "flow/program.h"
@@ -29,9 +30,11 @@
 #include "hosts/net/disagreement_file.h"
 #include "hosts/net/handshake.h"
 #include "hosts/net/join_code.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/net/peer_address.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/shared/stop_signals.h"
+#include "online_game/online_game.h"
 #include "tools/netplay/netplay_host.h"
 #include "trace/trace_writer.h"
 
@@ -48,11 +51,12 @@ struct Options {
     std::optional<qv::net::PeerAddress> HostAt;
     std::optional<qv::net::PeerAddress> Join;
     std::optional<qv::net::JoinCode> Code;
-    std::string Trace, Record, Stats, BuildTag;
+    std::string Trace, ShownTrace, Record, Stats, BuildTag;
     std::optional<qv::MachineTime> Until;
     std::optional<std::uint64_t> SpoilDigest;
     std::optional<std::uint8_t> DelayTicks;
     bool Paced = false;
+    bool Lockstep = false;
 };
 
 // The script's events, checked: only keys of this side's player, and close.
@@ -111,21 +115,29 @@ std::unique_ptr<qv::net::Session> Handshake(const Options& options, const qv::Ke
         .Code = code,
         .StartTime = [start] { return start.value_or(LocalTimeOfDay()); },
         .DelayTicks = options.DelayTicks,
-        .Clock = net::MatchClock::Lockstep,
+        .Clock = options.Lockstep ? net::MatchClock::Lockstep : net::MatchClock::Rollback,
         .Note = [](const std::string& line) { std::cerr << line << '\n'; },
     };
     return net::HostMatch(settings, stop, failure);
 }
 
-void WriteStats(const std::string& path, const qv::net::Session& session, const qv::net::LockstepClock& clock,
+void WriteStats(const std::string& path, const qv::net::Session& session, const qv::net::OnlineClock& clock,
                 std::chrono::steady_clock::duration handshake, int code) {
     const qv::net::Stalls& stalls = clock.StallsSeen();
+    const qv::net::Corrections made = clock.CorrectionsMade();
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << "{\"delay_ticks\":" << int{session.DelayTicks()} << ",\"round_trip_ms\":" << session.RoundTripMs()
+    out << "{\"clock\":\"" << (session.Clock() == qv::net::MatchClock::Rollback ? "rollback" : "lockstep")
+        << "\",\"delay_ticks\":" << int{session.DelayTicks()}
+        << ",\"input_delay_ticks\":" << int{session.InputDelayTicks()} << ",\"round_trip_ms\":" << session.RoundTripMs()
         << ",\"handshake_ms\":" << std::chrono::duration_cast<std::chrono::milliseconds>(handshake).count()
         << ",\"wall_s\":" << static_cast<double>(clock.WallNow()) / 1e9 << ",\"stalls\":" << stalls.Count
         << ",\"longest_stall_ms\":" << static_cast<double>(stalls.Longest) / 1e6
-        << ",\"stalled_ms\":" << static_cast<double>(stalls.Total) / 1e6 << ",\"exit\":" << code << "}\n";
+        << ",\"stalled_ms\":" << static_cast<double>(stalls.Total) / 1e6 << ",\"corrections\":" << made.Count
+        << ",\"ticks_played_again\":" << made.TicksPlayedAgain
+        << ",\"most_ticks_played_again\":" << made.MostTicksPlayedAgain << ",\"played_again\":[";
+    for (std::size_t ticks = 0; ticks < made.ByTicks.size(); ++ticks)
+        out << (ticks > 0 ? "," : "") << made.ByTicks[ticks];
+    out << "],\"exit\":" << code << "}\n";
 }
 
 int Play(const Options& options) {
@@ -143,34 +155,42 @@ int Play(const Options& options) {
 
     const auto began = std::chrono::steady_clock::now();
     // Paced, the network is looked at as often as a window does.
-    net::LockstepClock clock(
+    const std::unique_ptr<net::OnlineClock> online = net::MakeOnlineClock(
         *session, options.Paced,
         [began] {
             return static_cast<MachineTime>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
         },
         WindowNetworkStep);
+    net::OnlineClock& clock = *online;
     netplay::NetplayHost host(clock, script->Events);
     host.StopRequested = [] { return StopSignalExitCode(); };
     host.Limit = options.Until.value_or((script->Events.empty() ? 0 : script->Events.back().When) + IdleLimit);
     Machine pc(host, MachineSettings{.StartTime = session->StartTime()});
     Game game(pc);
-    clock.Digest = [&] {
-        const std::uint64_t digest = StateDigest(game);
-        return pc.InterruptsServed(TimerVector) == options.SpoilDigest ? ~digest : digest;
-    };
+    std::optional<OnlineGame> joined(std::in_place, game, clock);
+    if (options.SpoilDigest)
+        clock.Digest = [&] {
+            const std::uint64_t digest = StateDigest(game);
+            return pc.InterruptsServed(TimerVector) == options.SpoilDigest ? ~digest : digest;
+        };
 
-    std::ofstream trace;
-    if (!options.Trace.empty()) trace.open(options.Trace, std::ios::binary | std::ios::trunc);
-    if (trace.is_open())
-        host.OnShow = trace::TraceFrames(game, [&](const std::string& line) { trace << line << '\n'; });
+    // The match's confirmed frames, and those this side showed.
+    std::ofstream trace, shown;
+    for (auto [file, path, hook] : {std::tuple{&trace, &options.Trace, &clock.OnConfirmedFrame},
+                                    std::tuple{&shown, &options.ShownTrace, &clock.OnShownFrame}}) {
+        if (path->empty()) continue;
+        file->open(*path, std::ios::binary | std::ios::trunc);
+        *hook = [file](const std::string& line) { *file << line << '\n'; };
+    }
     const int code = RunGame(game);
-    host.OnShow = nullptr;
+    joined.reset();
     if (!session->EndLine().empty()) std::cerr << session->EndLine() << '\n';
     const bool disagreed = session->Disagreed();
     session->Finish(host.Now());
     const trace::RunEnd end = trace::EndOfRun(pc, code);
-    if (trace.is_open()) trace << trace::EndLine(end) << '\n';
+    for (std::ofstream* file : {&trace, &shown})
+        if (file->is_open()) *file << trace::EndLine(end) << '\n';
 
     if (disagreed)
         net::KeepDisagreedMatch(clock.MatchScript(), options.Record);
@@ -200,16 +220,24 @@ int main(int argc, char** argv) {
     auto* coded = app.add_option("--code", code, "the match's code: the joiner's, or the host's instead of a new one");
     host->excludes(joining);
     joining->needs(coded);
-    app.add_option("--trace", options.Trace, "write the replay tool's frame trace");
+    app.add_option("--trace", options.Trace, "write the replay tool's frame trace of the match's confirmed frames");
+    app.add_option("--shown-trace", options.ShownTrace,
+                   "write the frame trace of the frames this side showed, guesses put right later included");
     app.add_option("--record", options.Record, "write the match's key script");
-    app.add_option("--stats", options.Stats, "write the delay chosen and the stalls, as JSON");
+    app.add_option("--stats", options.Stats,
+                   "write the clock, the delay chosen, the stalls and the corrections, as JSON");
     auto* untilOption = app.add_option("--until", until, "leave the match at this machine time (ms)");
     app.add_option("--build-tag", options.BuildTag, "mixed into the game's fingerprint (tests of the refusal)");
     app.add_option("--spoil-digest", options.SpoilDigest,
                    "a test aid: this side's digest after tick N is wrong, as if its machine went astray");
-    app.add_option("--delay-ticks", options.DelayTicks, "a test aid: the host uses this input delay, not its choice")
+    app.add_option("--delay-ticks", options.DelayTicks,
+                   "a test aid: the host uses this input delay (under rollback, of the keys pressed outside play), not "
+                   "its choice")
         ->check(CLI::Range(int{qv::net::MinDelayTicks}, int{qv::net::MaxDelayTicks}));
     app.add_flag("--paced", options.Paced, "pace the machine on the wall clock, as a window does");
+    app.add_flag("--lockstep", options.Lockstep,
+                 "host the match in lockstep, every key acting after the delay, rather than on the rollback clock")
+        ->needs(host);
     try {
         app.parse(argc, argv);
         if (host->count() == 0 && joining->count() == 0) throw CLI::ValidationError("--host or --join is needed");

@@ -6,7 +6,7 @@
 
 namespace qv::netplay {
 
-NetplayHost::NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys)
+NetplayHost::NetplayHost(net::OnlineClock& clock, std::vector<ScriptEvent> ownKeys)
     : Clock(clock), Own(std::move(ownKeys)) {}
 
 MachineTime NetplayHost::Poll(Machine& machine) {
@@ -22,7 +22,7 @@ void NetplayHost::PressDue() {
         if (e.Type == ScriptEvent::Kind::Close)
             Leaving = Leaving.value_or(0);
         else
-            Clock.PeerSession().Steps().Press(e.When, e.Type == ScriptEvent::Kind::KeyDown, e.Key);
+            Clock.PressAt(e.When, e.Type == ScriptEvent::Kind::KeyDown, e.Key);
     }
 }
 

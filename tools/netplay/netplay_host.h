@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One side of an online match without a display: the game on the online
-// clock, its own player's keys taken from a key script as if typed at those
-// machine times. The clock is virtual (it runs as fast as the peer lets it)
-// or paced on the wall clock, as in a window.
+// clock (lockstep or rollback, as the match's host chose), its own player's
+// keys taken from a key script as if typed at those machine times. The clock
+// is virtual (it runs as fast as the peer lets it) or paced on the wall
+// clock, as in a window. The frames shown go to the clock, which traces them.
 
 #include <optional>
 #include <vector>
 
-#include "hosts/net/lockstep_clock.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/scripted/scripted_host.h"
 #include "hosts/shared/key_timeline.h"
 #include "platform/host.h"
@@ -18,10 +19,8 @@ namespace qv::netplay {
 
 class NetplayHost : public Host, private ClockWaiter {
 public:
-    NetplayHost(net::LockstepClock& clock, std::vector<ScriptEvent> ownKeys);
+    NetplayHost(net::OnlineClock& clock, std::vector<ScriptEvent> ownKeys);
 
-    // Called whenever a frame becomes visible.
-    std::function<void(const Machine&, MachineTime)> OnShow;
     // The exit code a stop signal asked for, 0 for none.
     std::function<int()> StopRequested;
     // The run leaves the match with ExitTimeLimit when the clock gets here.
@@ -31,7 +30,7 @@ public:
     void WaitUntil(Machine& machine, MachineTime deadline) override;
     MachineTime Poll(Machine& machine) override;
     void Show(const Machine& machine) override {
-        if (OnShow) OnShow(machine, Clock.Now());
+        if (machine.VideoMode() == GraphicsMode) Clock.Shown();
     }
 
 private:
@@ -41,7 +40,7 @@ private:
 
     void PressDue();
 
-    net::LockstepClock& Clock;
+    net::OnlineClock& Clock;
     std::vector<ScriptEvent> Own;
     std::size_t NextOwn = 0;
     // The script closed the window or a signal came: we leave the match.

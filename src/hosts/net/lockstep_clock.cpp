@@ -78,6 +78,14 @@ void LockstepClock::Service(std::uint32_t waitMs) {
     Peer.Pump(waitMs);
 }
 
+void LockstepClock::Shown() {
+    const std::uint64_t frame = Frames++;
+    if (!FrameText || (!OnConfirmedFrame && !OnShownFrame)) return;
+    const std::string text = FrameText(frame, Now());
+    if (OnConfirmedFrame) OnConfirmedFrame(text);
+    if (OnShownFrame) OnShownFrame(text);
+}
+
 void LockstepClock::Entered(const Machine& machine) {
     const std::uint64_t ticks = machine.InterruptsServed(TimerVector);
     if (ticks == LastTick || !Digest) return;

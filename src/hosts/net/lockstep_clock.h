@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "hosts/net/online_clock.h"
 #include "hosts/net/session.h"
 #include "hosts/shared/key_timeline.h"
 #include "hosts/shared/machine_clock.h"
@@ -24,30 +25,18 @@
 
 namespace qv::net {
 
-struct Stalls {
-    std::uint64_t Count = 0;
-    MachineTime Longest = 0;
-    MachineTime Total = 0;
-};
-
-// A wait for the peer shorter than this is the scheduler's noise, not a stall.
-inline constexpr MachineTime StallThreshold = Milliseconds(1);
-
-class LockstepClock final : public MachineClock {
+class LockstepClock final : public OnlineClock {
 public:
     // Paced, machine time 0 falls at the wall's present; unpaced, the clock
     // runs as fast as the peer lets it. A host sleeps no longer than
     // `longestSleep` at a time, so the peer hears from this side on time.
     LockstepClock(Session& session, bool paced, WallSource wall, MachineTime longestSleep);
 
-    // The game's state digest, taken after every tick.
-    std::function<std::uint64_t()> Digest;
-
     MachineTime Now() const override { return Paced ? Pace.Now() : Virtual; }
     MachineTime WallNow() const override { return Wall(); }
     // Unpaced, every machine time is due at once.
     MachineTime WallAt(MachineTime when) const override { return Paced ? Pace.WallAt(when) : Wall(); }
-    Session& PeerSession() { return Peer; }
+    Session& PeerSession() override { return Peer; }
 
     // Either key set drives this side's own car.
     std::optional<PcKey> OwnKey(PcKey key) const override { return net::OwnKey(Peer.Local(), key); }
@@ -55,6 +44,8 @@ public:
     // delay; false for a key the player may not press. A close is this
     // side's alone: the match ends here at once, and the peer hears of it.
     bool Press(const ScriptEvent& event, MachineTime happened) override;
+    // A key pressed at `when`: it acts at `when` plus the delay.
+    bool PressAt(MachineTime when, bool down, PcKey key) override { return Peer.Steps().Press(when, down, key); }
 
     // Digests the game after each tick.
     void Entered(const Machine& machine) override;
@@ -68,13 +59,12 @@ public:
     std::optional<int> Ended() const override;
     std::optional<MachineTime> LongestSleep() const override { return Step; }
 
-    // Sends what is due, takes what arrived, waiting up to `waitMs` for it.
-    void Service(std::uint32_t waitMs);
+    void Service(std::uint32_t waitMs) override;
+    // Its line goes to both traces: every frame shown is final.
+    void Shown() override;
 
-    // The match's key script so far: the start line, then every key event
-    // as delivered.
-    const std::string& MatchScript() const { return Script; }
-    const Stalls& StallsSeen() const { return Seen; }
+    const std::string& MatchScript() const override { return Script; }
+    const Stalls& StallsSeen() const override { return Seen; }
 
 private:
     Session& Peer;
@@ -85,6 +75,7 @@ private:
     PacedClock Pace;
     MachineTime Virtual = 0;
     std::uint64_t LastTick = 0;
+    std::uint64_t Frames = 0;
     std::string Script;
     Stalls Seen;
 };

@@ -65,11 +65,11 @@ bool RollbackClock::PressAt(MachineTime when, bool down, PcKey key) {
 void RollbackClock::SendDue() {
     // While guessing, our keys act at the next moment and we promise no
     // more than that; while waiting as lockstep does, we promise the delay
-    // ahead, so that the two sides never wait for each other at once.
+    // ahead, so that the two sides never wait for each other at once. A
+    // promise is never taken back: the other side has confirmed it.
     const MachineTime delay = Peer.Steps().Delay();
-    const MachineTime horizon = LiveNow() + (GuessingNow ? 1 : delay);
-    Promised = std::max(Promised, horizon);
-    Peer.SendDue(horizon - delay);
+    Promised = std::max(Promised, LiveNow() + (GuessingNow ? 1 : delay));
+    Peer.SendDue(Promised - delay);
 }
 
 void RollbackClock::Drain() {
@@ -116,10 +116,12 @@ bool RollbackClock::AtWait(Machine& machine) {
     while (!Digests.empty() && Digests.back().Tick > back.LastTick) Digests.pop_back();
     while (!FrameLines.empty() && FrameLines.back().Frame >= back.Frames) FrameLines.pop_back();
     LateFrom.reset();
+    ReplayShown.reset();
     const auto ticks = static_cast<std::uint64_t>((present - back.When + TickPeriod - 1) / TickPeriod);
     ++Made.Count;
     Made.TicksPlayedAgain += ticks;
     Made.MostTicksPlayedAgain = std::max(Made.MostTicksPlayedAgain, ticks);
+    ++Made.ByTicks[std::min<std::size_t>(ticks, Made.ByTicks.size() - 1)];
     return true;
 }
 
@@ -183,8 +185,10 @@ void RollbackClock::Arrive(Machine& machine, MachineTime end) {
     if (Replay && ReplayNow >= ReplayEnd) {
         Replay = false;
         CaughtUp = true;
-        // What the player sees now: the last frame the replay drew.
-        if (OnShownFrame && FrameText && Frames > 0) OnShownFrame(FrameText(Frames - 1, LiveNow()));
+        // What the player sees now: the last frame the replay showed (the
+        // game may have drawn more of the next one since).
+        if (ReplayShown && OnShownFrame) OnShownFrame(*ReplayShown);
+        ReplayShown.reset();
     }
     Confirm();
     SendDue();
@@ -255,6 +259,8 @@ void RollbackClock::Shown() {
     if (!FrameText || (!OnShownFrame && !OnConfirmedFrame)) return;
     std::string text = FrameText(frame, Now());
     if (!Replay && OnShownFrame) OnShownFrame(text);
+    // Seen once the replay reaches the present, at that moment.
+    if (Replay && OnShownFrame) ReplayShown = FrameText(frame, ReplayEnd);
     if (frame >= ConfirmedFrames) FrameLines.push_back({frame, Now(), std::move(text)});
     Confirm();
 }

@@ -24,6 +24,7 @@
 // Replaying a host shows nothing and sleeps not at all; once the replay
 // reaches the present, TakeCaughtUp says to show the screen as it stands.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -31,7 +32,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/net/lockstep_clock.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/net/session.h"
 #include "hosts/shared/machine_clock.h"
 #include "hosts/shared/paced_clock.h"
@@ -39,54 +40,18 @@
 
 namespace qv::net {
 
-// Ticks the clock may run past the other side's horizon: 228 ms.
-inline constexpr std::uint8_t RollbackTicks = 8;
-// Saves kept: one a tick over the guessed ticks, and a few to spare.
-inline constexpr std::size_t RewindSlots = RollbackTicks + 4;
-
-// What the clock asks of the game, given by the program that joins the two
-// (all five, before the program runs). A save goes into one of RewindSlots
-// slots the game owns.
-struct RewindHooks {
-    // The match is in play: its frame loop runs.
-    std::function<bool()> InPlay;
-    // The match can be saved and restored now.
-    std::function<bool()> AtRestorePoint;
-    // The frame the program waits to show may end play (Esc down, an energy
-    // used up): it must not be shown on a guess.
-    std::function<bool()> PlayMayEnd;
-    std::function<bool(std::size_t slot)> Save;
-    std::function<bool(std::size_t slot)> Restore;
-};
-
-struct Corrections {
-    std::uint64_t Count = 0;
-    std::uint64_t TicksPlayedAgain = 0;
-    std::uint64_t MostTicksPlayedAgain = 0;
-};
-
-class RollbackClock final : public MachineClock {
+class RollbackClock final : public OnlineClock {
 public:
     // Paced, machine time 0 falls at the wall's present; unpaced, the clock
     // runs as fast as the other side lets it. A host sleeps no longer than
     // `longestSleep` at a time, so the other side hears from this one on time.
     RollbackClock(Session& session, bool paced, WallSource wall, MachineTime longestSleep);
 
-    // The game's side: its saves and where it is.
-    RewindHooks Rewind;
-    // The game's state digest, taken after every tick.
-    std::function<std::uint64_t()> Digest;
-    // A frame's trace line; the confirmed frames' lines, and the lines of the
-    // frames actually shown, guesses included.
-    std::function<std::string(std::uint64_t frame, MachineTime when)> FrameText;
-    std::function<void(const std::string&)> OnConfirmedFrame;
-    std::function<void(const std::string&)> OnShownFrame;
-
     MachineTime Now() const override { return Replay ? ReplayNow : LiveNow(); }
     MachineTime WallNow() const override { return Wall(); }
     // While replaying, and unpaced, every machine time is due at once.
     MachineTime WallAt(MachineTime when) const override;
-    Session& PeerSession() { return Peer; }
+    Session& PeerSession() override { return Peer; }
 
     // Either key set drives this side's own car.
     std::optional<PcKey> OwnKey(PcKey key) const override { return net::OwnKey(Peer.Local(), key); }
@@ -96,7 +61,7 @@ public:
     bool Press(const ScriptEvent& event, MachineTime happened) override;
     // A key pressed at machine time `when` (a key script's), or at the next
     // moment if that has passed.
-    bool PressAt(MachineTime when, bool down, PcKey key);
+    bool PressAt(MachineTime when, bool down, PcKey key) override;
 
     // Digests the game after each tick.
     void Entered(const Machine& machine) override;
@@ -110,17 +75,17 @@ public:
     std::optional<int> Ended() const override;
     std::optional<MachineTime> LongestSleep() const override { return Step; }
 
-    // Sends what is due, takes what arrived, waiting up to `waitMs` for it.
-    void Service(std::uint32_t waitMs);
-    // A frame of mode 13h became visible at Now().
-    void Shown();
+    void Service(std::uint32_t waitMs) override;
+    // Also while replaying: the frames played again become the confirmed ones.
+    void Shown() override;
+    bool TakeCaughtUp() override;
+    // Both sides' events are known up to the other side's horizon, and ours
+    // from the next moment on are still to come.
+    MachineTime RecordedBefore() const override { return std::min(PeerHorizon(), LiveNow() + 1); }
 
-    // Whether a replay reached the present since the last call.
-    bool TakeCaughtUp();
-
-    const std::string& MatchScript() const { return Script; }
-    const Stalls& StallsSeen() const { return Seen; }
-    const Corrections& CorrectionsMade() const { return Made; }
+    const std::string& MatchScript() const override { return Script; }
+    const Stalls& StallsSeen() const override { return Seen; }
+    Corrections CorrectionsMade() const override { return Made; }
 
 private:
     struct Saved {
@@ -178,6 +143,7 @@ private:
     MachineTime ReplayNow = 0;
     MachineTime ReplayEnd = 0;
     bool CaughtUp = false;
+    std::optional<std::string> ReplayShown;  // the line of the last frame a replay showed
     std::optional<MachineTime> LastDeadline;
     bool GuessingNow = false;
     MachineTime Promised = 0;  // our horizon: none of our events before it

@@ -89,6 +89,10 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
     auto* joinLink = app.add_option("--join-link", options.JoinLink,
                                     "join the online match of the page's LINK (ending in #join=CODE) as player 2")
                          ->option_text("LINK");
+    app.add_flag("--lockstep", options.Lockstep,
+                 "measuring aid: host the match in lockstep, every key acting after the input delay, rather than "
+                 "each player's own keys at once")
+        ->needs(host);
     host->excludes(joining);
     joining->needs(coded);
     coded->needs(joining);
@@ -100,6 +104,10 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
     watch->excludes(host)->excludes(joining)->excludes(online)->excludes(joinLink);
     app.add_option("--trace", options.Trace,
                    "testing aid: write quindravolex-replay's frame trace of the match to FILE")
+        ->option_text("FILE");
+    app.add_option("--shown-trace", options.ShownTrace,
+                   "testing aid: write the trace of the frames actually shown to FILE (online, also those put right "
+                   "after a late key of the other player)")
         ->option_text("FILE");
     app.set_help_flag("-h,--help", "show this help and exit");
     app.set_version_flag("--version", "quindravolex " QV_VERSION, "show the version and exit");

@@ -30,12 +30,18 @@ struct WindowOptions {
     // JoinLink; empty for none. The address is read once the game has it.
     std::string Online;
     std::string JoinLink;
+    // The host runs the match in lockstep (each key acting after the input
+    // delay) rather than on the rollback clock: a measuring aid.
+    bool Lockstep = false;
     // Measuring aid: where to log when each timer tick was served; empty for none.
     std::string TickLog;
     // The first pad plugged in drives car 2 rather than car 1.
     bool SwapPads = false;
     // Testing aid: where to write the replay tool's frame trace; empty for none.
     std::string Trace;
+    // Testing aid: where to write the trace of the frames actually shown
+    // (online, the guesses put right later too); empty for none.
+    std::string ShownTrace;
 };
 
 // The command line asked to end at once: after --help or --version (0), or

@@ -193,6 +193,8 @@ void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
             return HoldLastFrame(machine, "the stream ended", "the stream ended without its end line");
     }
     WaitOnClock(*Clock, *this, machine, deadline);
+    // A replay of the match reached the present: what it drew is shown.
+    if (Online && Online->TakeCaughtUp() && Taken.TakeIfChanged(machine)) FramePending = true;
 }
 
 std::optional<int> WindowHost::StopAsked() {
@@ -201,9 +203,11 @@ std::optional<int> WindowHost::StopAsked() {
 }
 
 void WindowHost::WaitBegins(MachineTime wallEnd) {
+    // Ticks played again go by at once, with nothing to show.
+    if (Clock->Replaying()) return;
     PresentIfRoom(wallEnd);
     StartPadsIfRoom(wallEnd);
-    if (Recorder) Recorder->Horizon(Clock->Now());
+    if (Recorder) Recorder->Horizon(Online ? Online->RecordedBefore() : Clock->Now());
     if (Streamed) TitleStream();
     if (LiveTitle && Wall.Now() - TitleShownAt >= TitleInterval) {
         TitleShownAt = Wall.Now();
@@ -329,6 +333,9 @@ void WindowHost::ReleaseAllKeys() {
 }
 
 void WindowHost::Show(const Machine& machine) {
+    // The online clock counts every frame, those it plays again too: they
+    // become the match's confirmed frames.
+    if (Online && machine.VideoMode() == GraphicsMode) Online->Shown();
     // Ticks played again are not seen: only the present is shown.
     if (Clock->Replaying()) return;
     if (OnShow) OnShow(machine, Now());
@@ -358,7 +365,8 @@ void WindowHost::StartPadsIfRoom(MachineTime wallDeadline) {
 }
 
 void WindowHost::PortWritten(std::uint16_t port, std::uint8_t value, MachineTime when) {
-    if (!Ticks || Observed == nullptr) return;
+    // Ticks played again are not logged: they are served at no wall moment.
+    if (!Ticks || Observed == nullptr || Clock->Replaying()) return;
     const MachineTime wall = Wall.Now();
     const MachineTime wallAt = Clock->WallAt(when);
     Ticks->PortWritten(port, value, when, Observed->InterruptsServed(TimerVector), wall, wall - wallAt);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hosts/key_script/stream_clock.h"
-#include "hosts/net/lockstep_clock.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/shared/held_keys.h"
 #include "hosts/shared/key_timeline.h"
 #include "hosts/shared/last_frame.h"
@@ -76,8 +76,9 @@ public:
 
     // Online play (window_online.cpp): the machine runs on the match's
     // clock, the keys go to the match, a recording gets both players' keys,
-    // and the window's title names the match; `who` names this side.
-    void PlayOnline(net::LockstepClock& clock, std::string who);
+    // the frames shown go to the clock, and the window's title names the
+    // match; `who` names this side.
+    void PlayOnline(net::OnlineClock& clock, std::string who);
     void SetTitle(const std::string& title);
     // Until the game shows its first frame, the window shows `lines`
     // (window_waiting.cpp).
@@ -123,6 +124,7 @@ private:
     WallClock Wall;
     LocalClock Local{[this] { return Wall.Now(); }};
     MachineClock* Clock = &Local;  // the local one, or the online match's
+    net::OnlineClock* Online = nullptr;
     std::string WatchedName;
     std::optional<MachineTime> HoldAt;  // machine time a cut recording stops at
     StreamClock* Streamed = nullptr;    // the live stream watched

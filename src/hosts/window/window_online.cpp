@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The window host's side of online play: the machine runs on the match's
 // clock, the player's keys go to the match (either key set drives this
-// side's car), a recording gets both players' keys as the machine gets them,
-// and the window's title says who plays with whom and the round trip. The
-// game's picture is never drawn over.
+// side's car), a recording gets both players' keys once their place in the
+// match is final, and the window's title says who plays with whom and the
+// round trip. The game's picture is never drawn over.
 
-#include "hosts/net/lockstep_clock.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/window/window_host.h"
 
 namespace qv {
 
-void WindowHost::PlayOnline(net::LockstepClock& clock, std::string who) {
+void WindowHost::PlayOnline(net::OnlineClock& clock, std::string who) {
     Clock = &clock;
+    Online = &clock;
     clock.OnRecorded = [this](const ScriptEvent& event) {
         if (Recorder) Recorder->Write(event);
     };

@@ -14,14 +14,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
-#include "flow/match_digests.h"
-#include "flow/match_state.h"
 #include "flow/program.h"
 #include "hosts/key_script/key_names.h"
 #include "hosts/key_script/key_script.h"
@@ -30,6 +29,7 @@
 #include "hosts/net/session.h"
 #include "hosts/scripted/scripted_host.h"
 #include "hosts/shared/machine_clock.h"
+#include "online_game/online_game.h"
 #include "trace/trace_writer.h"
 
 namespace qv::net {
@@ -162,17 +162,8 @@ SideResult PlaySide(std::unique_ptr<MatchWire> wire, Player player, std::vector<
     RollbackHost host(clock, std::move(own));
     Machine pc(host, MachineSettings{.StartTime = StartTime});
     Game game(pc);
-    std::array<MatchState, RewindSlots> slots;
-    clock.Rewind = {
-        .InPlay = [&] { return game.Progress == Stage::Playing; },
-        .AtRestorePoint = [&] { return AtMatchRestorePoint(game); },
-        .PlayMayEnd = [&] { return FrameLoopEnds(game); },
-        .Save = [&](std::size_t slot) { return SaveMatch(game, slots[slot]); },
-        .Restore = [&](std::size_t slot) { return RestoreMatch(game, slots[slot]); },
-    };
+    const OnlineGame joined(game, clock);
     SideResult result;
-    clock.Digest = [&] { return StateDigest(game); };
-    clock.FrameText = [&](std::uint64_t frame, MachineTime when) { return trace::FrameLine(game, frame, when); };
     clock.OnConfirmedFrame = [&](const std::string& line) { result.Confirmed.push_back(line); };
     clock.OnShownFrame = [&](const std::string& line) { result.Shown.push_back(line); };
     result.ExitCode = RunGame(game);
@@ -313,6 +304,8 @@ TEST_P(RollbackMatchTest, BothSidesConfirmTheMatchThatTheRecordingReplays) {
     // wrong and puts it right; never by more than the guessed ticks and one.
     EXPECT_GT(one.Made.Count + two.Made.Count, 0u);
     EXPECT_LE(std::max(one.Made.MostTicksPlayedAgain, two.Made.MostTicksPlayedAgain), RollbackTicks + 2u);
+    for (const Corrections& made : {one.Made, two.Made})
+        EXPECT_EQ(std::accumulate(made.ByTicks.begin(), made.ByTicks.end(), std::uint64_t{0}), made.Count);
 }
 
 const LinkFaults Immediate{"Immediate", 0, 0, 0};

@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 # The window hosting online matches against quindravolex-netplay as player
 # 2 on 127.0.0.1:
-#  - a whole match, Space typed in the window, the rest from player 2's
-#    script: the window's trace and the other machine's byte-identical, the
-#    two recordings of the match's keys the same, and their replay the very
-#    same trace;
+#  - a whole match on the rollback clock, Space typed in the window, the rest
+#    from player 2's script: the window's trace and the other machine's
+#    byte-identical, the two recordings of the match's keys the same, and
+#    their replay the very same trace; the window's trace of the frames it
+#    showed reaching play and ending as the match did;
 #  - the title naming the peer and the round trip; the other machine killed
 #    in the middle of play: the window ends once it has heard nothing for
 #    the silence limit, saying "connection lost", with exit code 4 and the
@@ -52,11 +53,12 @@ type_space() {
   xdotool key --window "$window" space
 }
 
-"$game" --host "$port" --trace "$work/window.trace" --record "$work/window.qvs" 2>"$work/game.err" &
+"$game" --host "$port" --trace "$work/window.trace" --shown-trace "$work/window.shown" --record "$work/window.qvs" \
+  2>"$work/game.err" &
 game_pid=$!
 wait_for 60 titled "waiting for player 2" || fail "no waiting window: '$(title)'"
 "$netplay" "$ending" --paced --join "127.0.0.1:$port" --code "$(title | sed -n 's/.* - code //p')" --trace "$work/peer.trace" --record "$work/peer.qvs" \
-  2>"$work/peer.err" &
+  --stats "$work/peer.stats" 2>"$work/peer.err" &
 peer_pid=$!
 wait_for 60 titled "with 127.0.0.1" || fail "the window did not meet the other machine: '$(title)'"
 start_play "$work/window.trace" || fail "Space in the window did not start the match"
@@ -72,6 +74,9 @@ grep -q ' horizon$' "$work/window.qvs" || fail "the window's recording has no ho
 cmp <(grep -v ' horizon$' "$work/window.qvs") "$work/peer.qvs" || fail "the two recordings of the match differ"
 "$replay" "$work/window.qvs" --trace "$work/replayed"
 cmp "$work/window.trace" "$work/replayed" || fail "the replay of the recording differs from the match"
+grep -q '"clock":"rollback"' "$work/peer.stats" || fail "the match was not on the rollback clock: $(cat "$work/peer.stats")"
+grep -q '"screen":"play"' "$work/window.shown" || fail "the window's shown frames never reached play"
+[ "$(tail -1 "$work/window.shown")" = "$(tail -1 "$work/window.trace")" ] || fail "the shown trace ends otherwise"
 echo "ok: a whole match, both traces and the replay identical ($(wc -l <"$work/window.trace") frames)"
 
 port=$(free_udp_port)

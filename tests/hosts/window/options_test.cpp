@@ -42,39 +42,43 @@ TEST_P(WindowOptionsTest, EndsOrRunsAsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, WindowOptionsTest,
-    testing::Values(OptionCase{"none", {}, -1, "", ""}, OptionCase{"help", {"--help"}, 0, "Alt+Enter", ""},
-                    OptionCase{"short_help", {"-h"}, 0, "quindravolex(6)", ""},
-                    OptionCase{"version", {"--version"}, 0, "quindravolex 1.", ""},
-                    OptionCase{"unknown_option", {"--fast"}, 2, "", "--fast"},
-                    OptionCase{"stray_argument", {"level2"}, 2, "", "level2"},
-                    OptionCase{"tick_log_without_file", {"--tick-log"}, 2, "", "--tick-log"},
-                    OptionCase{"tick_log", {"--tick-log", "ticks.txt"}, -1, "", ""},
-                    OptionCase{"help_names_the_pads", {"--help"}, 0, "--swap-pads", ""},
-                    OptionCase{"help_lists_record", {"--help"}, 0, "--record", ""},
-                    OptionCase{"help_lists_watch", {"--help"}, 0, "--watch", ""},
-                    OptionCase{"help_lists_trace", {"--help"}, 0, "testing aid", ""},
-                    OptionCase{"record_without_file", {"--record"}, 2, "", "--record"},
-                    OptionCase{"record_and_watch", {"--record", "a.qvs", "--watch", "b.qvs"}, 2, "", "excludes"},
-                    OptionCase{"help_names_the_port", {"--help"}, 0, "UDP 28620", ""},
-                    OptionCase{"host_and_join", {"--host", "--join", "a", "--code", "abcd-efgh"}, 2, "", "--host"},
-                    OptionCase{"join_without_host", {"--join"}, 2, "", "--join"},
-                    OptionCase{"join_bad_port", {"--join", "a:0", "--code", "abcd-efgh"}, 2, "", "a:0"},
-                    OptionCase{"join_without_code", {"--join", "a"}, 2, "", "--code"},
-                    OptionCase{"join_bad_code", {"--join", "a", "--code", "abc0-efgh"}, 2, "", "abc0-efgh"},
-                    OptionCase{"code_without_join", {"--host", "--code", "abcd-efgh"}, 2, "", "--code"},
-                    OptionCase{"host_bad_port", {"--host", "70000"}, 2, "", "70000"},
-                    OptionCase{"host_named_address", {"--host", "example.org:4000"}, 2, "", "example.org"},
-                    OptionCase{
-                        "watch_online", {"--watch", "b.qvs", "--join", "a", "--code", "abcd-efgh"}, 2, "", "excludes"},
-                    // A bad argument's control bytes never reach the terminal.
-                    OptionCase{"control_bytes_escaped", {"--bogus\x1b[31m"}, 2, "", "--bogus\\x1B[31m"},
-                    OptionCase{"join_control_bytes_escaped",
-                               {"--join", "h\x1b]0;x\a:99999", "--code", "abcd-efgh"},
-                               2,
-                               "",
-                               "not 'h\\x1B]0;x\\x07:99999'"},
-                    OptionCase{"help_names_values_once", {"--help"}, 0, "--host [[ADDRESS:]PORT]", ""},
-                    OptionCase{"help_lists_exit_statuses", {"--help"}, 0, "6 after", ""}),
+    testing::Values(
+        OptionCase{"none", {}, -1, "", ""}, OptionCase{"help", {"--help"}, 0, "Alt+Enter", ""},
+        OptionCase{"short_help", {"-h"}, 0, "quindravolex(6)", ""},
+        OptionCase{"version", {"--version"}, 0, "quindravolex 1.", ""},
+        OptionCase{"unknown_option", {"--fast"}, 2, "", "--fast"},
+        OptionCase{"stray_argument", {"level2"}, 2, "", "level2"},
+        OptionCase{"tick_log_without_file", {"--tick-log"}, 2, "", "--tick-log"},
+        OptionCase{"tick_log", {"--tick-log", "ticks.txt"}, -1, "", ""},
+        OptionCase{"help_names_the_pads", {"--help"}, 0, "--swap-pads", ""},
+        OptionCase{"help_lists_record", {"--help"}, 0, "--record", ""},
+        OptionCase{"help_lists_watch", {"--help"}, 0, "--watch", ""},
+        OptionCase{"help_lists_trace", {"--help"}, 0, "testing aid", ""},
+        OptionCase{"record_without_file", {"--record"}, 2, "", "--record"},
+        OptionCase{"record_and_watch", {"--record", "a.qvs", "--watch", "b.qvs"}, 2, "", "excludes"},
+        OptionCase{"help_names_the_port", {"--help"}, 0, "UDP 28620", ""},
+        OptionCase{"host_and_join", {"--host", "--join", "a", "--code", "abcd-efgh"}, 2, "", "--host"},
+        OptionCase{"join_without_host", {"--join"}, 2, "", "--join"},
+        OptionCase{"join_bad_port", {"--join", "a:0", "--code", "abcd-efgh"}, 2, "", "a:0"},
+        OptionCase{"join_without_code", {"--join", "a"}, 2, "", "--code"},
+        OptionCase{"join_bad_code", {"--join", "a", "--code", "abc0-efgh"}, 2, "", "abc0-efgh"},
+        OptionCase{"code_without_join", {"--host", "--code", "abcd-efgh"}, 2, "", "--code"},
+        OptionCase{"lockstep_hosting", {"--host", "--lockstep"}, -1, "", ""},
+        // The joiner runs the clock its host chose.
+        OptionCase{"lockstep_joining", {"--join", "a", "--code", "abcd-efgh", "--lockstep"}, 2, "", "--host"},
+        OptionCase{"lockstep_alone", {"--lockstep"}, 2, "", "--host"},
+        OptionCase{"host_bad_port", {"--host", "70000"}, 2, "", "70000"},
+        OptionCase{"host_named_address", {"--host", "example.org:4000"}, 2, "", "example.org"},
+        OptionCase{"watch_online", {"--watch", "b.qvs", "--join", "a", "--code", "abcd-efgh"}, 2, "", "excludes"},
+        // A bad argument's control bytes never reach the terminal.
+        OptionCase{"control_bytes_escaped", {"--bogus\x1b[31m"}, 2, "", "--bogus\\x1B[31m"},
+        OptionCase{"join_control_bytes_escaped",
+                   {"--join", "h\x1b]0;x\a:99999", "--code", "abcd-efgh"},
+                   2,
+                   "",
+                   "not 'h\\x1B]0;x\\x07:99999'"},
+        OptionCase{"help_names_values_once", {"--help"}, 0, "--host [[ADDRESS:]PORT]", ""},
+        OptionCase{"help_lists_exit_statuses", {"--help"}, 0, "6 after", ""}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
 
 // The help is for people: none of the option parser's own annotations.
@@ -94,6 +98,8 @@ TEST(WindowOptions, OnlineTakesTheDefaultPortUnlessGiven) {
     };
     EXPECT_FALSE(read({}).HostAt);
     EXPECT_FALSE(read({}).Join);
+    EXPECT_FALSE(read({"--host"}).Lockstep);
+    EXPECT_TRUE(read({"--host", "--lockstep"}).Lockstep);
     EXPECT_EQ(read({"--host"}).HostAt->Port, 28620);
     EXPECT_EQ(read({"--host"}).HostAt->Host, "");
     EXPECT_EQ(read({"--host", "4000"}).HostAt->Port, 4000);
@@ -122,13 +128,15 @@ TEST(WindowOptions, SwapPadsIsOffUnlessGiven) {
 TEST(WindowOptions, EachOptionNamesItsFile) {
     std::ostringstream out;
     std::ostringstream err;
-    const std::vector<const char*> args{"--tick-log", "ticks.txt", "--record", "match.qvs", "--trace", "trace.jsonl"};
+    const std::vector<const char*> args{"--tick-log", "ticks.txt",   "--record",      "match.qvs",
+                                        "--trace",    "trace.jsonl", "--shown-trace", "shown.jsonl"};
     const auto read = ReadWindowOptions(args, out, err);
     ASSERT_TRUE(std::holds_alternative<WindowOptions>(read)) << err.str();
     const auto& options = std::get<WindowOptions>(read);
     EXPECT_EQ(options.TickLog, "ticks.txt");
     EXPECT_EQ(options.Record, "match.qvs");
     EXPECT_EQ(options.Trace, "trace.jsonl");
+    EXPECT_EQ(options.ShownTrace, "shown.jsonl");
     EXPECT_EQ(options.Watch, "");
     const std::vector<const char*> watch{"--watch", "match.qvs"};
     const auto watched = ReadWindowOptions(watch, out, err);
