@@ -6,7 +6,7 @@
 //   quindravolex-netplay SCRIPT --host [[ADDRESS:]PORT] [--code CODE] | --join HOST[:PORT] --code CODE
 //                        [--trace FILE] [--shown-trace FILE] [--record FILE] [--stats FILE]
 //                        [--paced] [--until MS] [--build-tag TEXT] [--spoil-digest N]
-//                        [--delay-ticks N] [--lockstep]
+//                        [--delay-ticks N] [--lockstep] [--own-delay-ticks N]
 //
 // Exit status: the program's own (0), the online codes (3 no match, 4
 // connection lost, 5 the machines disagreed), 124 at the time limit, 130 and
@@ -32,6 +32,7 @@
 #include "hosts/net/join_code.h"
 #include "hosts/net/online_clock.h"
 #include "hosts/net/peer_address.h"
+#include "hosts/net/rollback_clock.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/shared/stop_signals.h"
 #include "online_game/online_game.h"
@@ -55,6 +56,7 @@ struct Options {
     std::optional<qv::MachineTime> Until;
     std::optional<std::uint64_t> SpoilDigest;
     std::optional<std::uint8_t> DelayTicks;
+    std::optional<std::uint8_t> OwnDelayTicks;
     bool Paced = false;
     bool Lockstep = false;
 };
@@ -163,6 +165,8 @@ int Play(const Options& options) {
         },
         WindowNetworkStep);
     net::OnlineClock& clock = *online;
+    if (auto* rollback = dynamic_cast<net::RollbackClock*>(online.get()); rollback && options.OwnDelayTicks)
+        rollback->DelayOwnKeys(*options.OwnDelayTicks);
     netplay::NetplayHost host(clock, script->Events);
     host.StopRequested = [] { return StopSignalExitCode(); };
     host.Limit = options.Until.value_or((script->Events.empty() ? 0 : script->Events.back().When) + IdleLimit);
@@ -234,6 +238,10 @@ int main(int argc, char** argv) {
                    "a test aid: the host uses this input delay (under rollback, of the keys pressed outside play), not "
                    "its choice")
         ->check(CLI::Range(int{qv::net::MinDelayTicks}, int{qv::net::MaxDelayTicks}));
+    app.add_option("--own-delay-ticks", options.OwnDelayTicks,
+                   "a measuring aid, on the rollback clock: this side's keys act this many ticks after they are "
+                   "pressed in play, not the session's input delay")
+        ->check(CLI::Range(0, int{qv::net::RollbackTicks}));
     app.add_flag("--paced", options.Paced, "pace the machine on the wall clock, as a window does");
     app.add_flag("--lockstep", options.Lockstep,
                  "host the match in lockstep, every key acting after the delay, rather than on the rollback clock")

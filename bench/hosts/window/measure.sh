@@ -16,6 +16,14 @@
 #     --full-screen   Alt+Enter before measuring, so the game fills the screen
 #                     (under openbox: full screen is the window manager's to give)
 #     --busy N        N busy loops run beside the game all along, to load the machine
+#     --online        the window hosts an online match on the rollback clock
+#                     against BUILD_DIR's quindravolex-netplay as player 2,
+#                     who drives at random from the start of play; the title
+#                     third is the online title screen
+#     --lockstep      with --online: the match in lockstep instead
+#     --netns A:B     with --online: the window runs in network namespace A,
+#                     player 2 in B, calling 198.18.0.1 (what
+#                     bench/hosts/window/online_link.sh makes, over a faulty link)
 #   Extra SDL settings pass through the environment.
 set -euo pipefail
 build=${1:-build}
@@ -27,24 +35,34 @@ shift $(($# < 2 ? $# : 2))
 screen=1280x1024
 full_screen=0
 busy=0
+online=0
+lockstep=
+netns=
 while (($#)); do
     case $1 in
         --screen) screen=$2; shift 2 ;;
         --full-screen) full_screen=1; shift ;;
         --busy) busy=$2; shift 2 ;;
+        --online) online=1; shift ;;
+        --lockstep) lockstep=--lockstep; shift ;;
+        --netns) netns=$2; shift 2 ;;
         *) echo "unknown option $1" >&2; exit 2 ;;
     esac
 done
 game=$build/src/quindravolex
 probe=$build/tests/hosts/window/qv_x11_probe
+netplay=$build/tools/netplay/quindravolex-netplay
 [[ -x $game && -x $probe ]] || { echo "build quindravolex and qv_x11_probe in $build first" >&2; exit 2; }
+((online == 0)) || [[ -x $netplay ]] || { echo "build quindravolex-netplay in $build first" >&2; exit 2; }
 work=$(mktemp -d)
 game_pid=
+peer_pid=
 xvfb_pid=
 wm_pid=
 busy_pids=()
 cleanup() {
     [[ -n $game_pid ]] && kill -KILL "$game_pid" 2>/dev/null
+    [[ -n $peer_pid ]] && kill -KILL "$peer_pid" 2>/dev/null
     [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
     for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; done
@@ -75,18 +93,36 @@ cpu_share() {
     awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.4f", (c1 - c0) / (t1 - t0) }'
 }
 
-echo "Time from process start to the title on screen (ms), 7 runs:"
-times=()
-for _ in $(seq 7); do times+=("$("$probe" first-light 109 10 109 9 -- "$game")"); done
-printf '  %s\n' "${times[*]}"
-printf '  median %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)"
+if ((online == 0)); then
+    echo "Time from process start to the title on screen (ms), 7 runs:"
+    times=()
+    for _ in $(seq 7); do times+=("$("$probe" first-light 109 10 109 9 -- "$game")"); done
+    printf '  %s\n' "${times[*]}"
+    printf '  median %s\n' "$(printf '%s\n' "${times[@]}" | sort -n | sed -n 4p)"
+fi
 
 if ((full_screen)); then
     start_window_manager "$work" || { echo "openbox did not start: $(cat "$work/openbox.log")" >&2; exit 1; }
 fi
-"$game" --tick-log "$work/ticks" &
-game_pid=$!
-for _ in $(seq 200); do window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
+if ((online)); then
+    # Player 2 drives at random from a second into play, as long as the
+    # measurement lasts.
+    source "$(dirname "$0")/../../../tests/support/free_udp_port.sh"
+    in_a=() in_b=() address=127.0.0.1 port=$(free_udp_port)
+    if [[ -n $netns ]]; then in_a=(ip netns exec "${netns%%:*}") in_b=(ip netns exec "${netns##*:}") address=198.18.0.1; fi
+    "$(dirname "$0")/../../../tests/hosts/net/random_play.sh" 2 7 "$((turn_seconds + 5))" |
+        awk -v after=$(((title_seconds + 1) * 1000)) '{ $1 += after; print }' >"$work/player2.qvs"
+    "${in_a[@]}" "$game" --host "$port" $lockstep --tick-log "$work/ticks" 2>"$work/game.err" &
+    game_pid=$!
+    for _ in $(seq 400); do
+        title=$(xdotool search --name '^QUINDRAVOLEX - waiting' getwindowname 2>/dev/null | head -n1) && [[ -n $title ]] && break
+        sleep 0.05
+    done
+    "${in_b[@]}" "$netplay" "$work/player2.qvs" --paced --join "$address:$port" --code "${title##* - code }" \
+        --stats "$work/peer.stats" 2>"$work/peer.err" &
+    peer_pid=$!
+fi
+for _ in $(seq 400); do window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$|^QUINDRAVOLEX - player 1' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool windowfocus "$window"
@@ -108,6 +144,11 @@ xdotool keyup Left keyup a
 kill -TERM "$game_pid"
 wait "$game_pid" || true
 game_pid=
+if ((online)); then
+    wait "$peer_pid" || true
+    peer_pid=
+    echo "Player 2's side: $(cat "$work/peer.stats" 2>/dev/null || cat "$work/peer.err")"
+fi
 
 # Machine time is paced, so each tick's machine time is its due time; the log
 # gives the wall time it was served at and how late that was against the

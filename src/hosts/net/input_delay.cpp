@@ -42,4 +42,8 @@ std::uint8_t ChooseDelayTicks(std::span<const MachineTime> roundTrips) {
     return static_cast<std::uint8_t>(std::clamp<MachineTime>(ticks, MinDelayTicks, MaxDelayTicks));
 }
 
+std::uint8_t ChooseRollbackDelayTicks(std::uint16_t roundTripMs) {
+    return roundTripMs >= 15 && roundTripMs <= 100 ? 1 : 0;
+}
+
 }  // namespace qv::net

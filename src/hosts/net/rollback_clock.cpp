@@ -26,6 +26,7 @@ RollbackClock::RollbackClock(Session& session, bool paced, WallSource wall, Mach
     : Peer(session), Paced(paced), Wall(std::move(wall)), Step(longestSleep), Pace(Wall()) {
     // The other side runs as far past our horizon as we may past its.
     Peer.Steps().AllowPeerAhead(RollbackTicks * TickPeriod);
+    DelayOwnKeys(session.InputDelayTicks());
     Script = StartLine(session.StartTime());
 }
 
@@ -56,19 +57,20 @@ std::optional<int> RollbackClock::Ended() const {
 
 bool RollbackClock::PressAt(MachineTime when, bool down, PcKey key) {
     // Never before what we promised; the lockstep adds its delay itself.
-    const MachineTime stamp = std::max({when, LiveNow() + 1, Promised});
+    const MachineTime stamp = std::max({when + OwnDelay, LiveNow() + 1, Promised});
     const bool taken = Peer.Steps().Press(stamp - Peer.Steps().Delay(), down, key);
     Drain();
     return taken;
 }
 
 void RollbackClock::SendDue() {
-    // While guessing, our keys act at the next moment and we promise no
-    // more than that; while waiting as lockstep does, we promise the delay
-    // ahead, so that the two sides never wait for each other at once. A
-    // promise is never taken back: the other side has confirmed it.
+    // While guessing, our keys act at the next moment (or after our own
+    // delay) and we promise no more than that; while waiting as lockstep
+    // does, we promise the delay ahead, so that the two sides never wait for
+    // each other at once. A promise is never taken back: the other side has
+    // confirmed it.
     const MachineTime delay = Peer.Steps().Delay();
-    Promised = std::max(Promised, LiveNow() + (GuessingNow ? 1 : delay));
+    Promised = std::max(Promised, LiveNow() + (GuessingNow ? std::max<MachineTime>(1, OwnDelay) : delay));
     Peer.SendDue(Promised - delay);
 }
 

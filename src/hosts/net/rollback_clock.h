@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The machine clock of one side of an online match that answers at once:
-// this side's keys are stamped for the next moment of machine time (no input
-// delay) and the other side's are guessed to stay as they are. Machine time
+// this side's keys are stamped for the next moment of machine time (or one
+// tick on, the session's input delay on a link of a few ticks' round trip)
+// and the other side's are guessed to stay as they are. Machine time
 // may run up to RollbackTicks ticks past the other side's horizon during play;
 // the match is saved at every tick, and when the other side's keys arrive for
 // a moment the machine has passed, the match is put back to the last save
@@ -62,6 +63,10 @@ public:
     // A key pressed at machine time `when` (a key script's), or at the next
     // moment if that has passed.
     bool PressAt(MachineTime when, bool down, PcKey key) override;
+    // This side's keys act `ticks` after they are pressed in play too, the
+    // other side hearing of them that much sooner: the session's input
+    // delay, or another to measure.
+    void DelayOwnKeys(std::uint8_t ticks) { OwnDelay = TicksTime(ticks); }
 
     // Digests the game after each tick.
     void Entered(const Machine& machine) override;
@@ -147,6 +152,7 @@ private:
     std::optional<MachineTime> LastDeadline;
     bool GuessingNow = false;
     MachineTime Promised = 0;  // our horizon: none of our events before it
+    MachineTime OwnDelay = 0;
 
     std::string Script;
     Stalls Seen;

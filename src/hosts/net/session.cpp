@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "hosts/net/session.h"
 
+#include "hosts/net/input_delay.h"
+
 namespace qv::net {
 namespace {
 
@@ -17,6 +19,7 @@ MachineTime SteadyNanoseconds() {
 
 Session::Session(std::unique_ptr<MatchWire> wire, Player local, const Start& start)
     : Wire(std::move(wire)), Core(local, start.DelayTicks), Delay(start.DelayTicks), Kind(start.Clock),
+      OwnDelay(start.Clock == MatchClock::Rollback ? ChooseRollbackDelayTicks(start.RoundTripMs) : start.DelayTicks),
       StartedAt(start.Time), RoundTrip(start.RoundTripMs), LastMoved(Clock::now()), LastPing(Clock::now()) {}
 
 void Session::Pump(std::uint32_t waitMs) {

@@ -48,8 +48,10 @@ public:
     std::uint8_t DelayTicks() const { return Delay; }
     // The clock both sides run, as the host chose.
     MatchClock Clock() const { return Kind; }
-    // The ticks a player's own key acts after in play: none under rollback.
-    std::uint8_t InputDelayTicks() const { return Kind == MatchClock::Rollback ? 0 : Delay; }
+    // The ticks a player's own key acts after in play: under rollback one
+    // or none, by the round trip the Start gives (ChooseRollbackDelayTicks),
+    // so that both sides choose alike.
+    std::uint8_t InputDelayTicks() const { return OwnDelay; }
     // The other machine's address, as a player would name it.
     std::string PeerName() const { return Wire->PeerName(); }
     // The latest round trip measured, in milliseconds.
@@ -87,6 +89,7 @@ private:
     Lockstep Core;
     std::uint8_t Delay;
     MatchClock Kind;
+    std::uint8_t OwnDelay;
     TimeOfDay StartedAt;
     std::uint32_t RoundTrip = 0;
     PingBook Pings;

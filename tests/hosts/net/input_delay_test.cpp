@@ -34,6 +34,14 @@ TEST(InputDelay, TheSmallestDelayThatCoversTheLink) {
     for (const auto& c : cases) EXPECT_EQ(ChooseDelayTicks(c.Trips), c.Ticks);
 }
 
+TEST(InputDelay, RollbackDelaysOwnKeysATickOnlyOnALinkOfAFewTicks) {
+    const struct {
+        std::uint16_t RoundTripMs;
+        std::uint8_t Ticks;
+    } cases[] = {{0, 0}, {14, 0}, {15, 1}, {50, 1}, {100, 1}, {101, 0}, {165, 0}, {65535, 0}};
+    for (const auto& c : cases) EXPECT_EQ(ChooseRollbackDelayTicks(c.RoundTripMs), c.Ticks) << c.RoundTripMs;
+}
+
 TEST(InputDelay, ExtremeRoundTripsGiveTheLongestOrShortestDelay) {
     // Whatever a peer made of its answers, no arithmetic overflows.
     constexpr MachineTime most = std::numeric_limits<MachineTime>::max();

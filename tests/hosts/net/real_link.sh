@@ -14,7 +14,8 @@
 # DELAY_TICKS, if given, is the delay the hosts use instead of their choice.
 # LINK_DELAY and LINK_LOSS choose another link (see faulty_link.sh), e.g.
 #   LINK_DELAY=75+15 LINK_LOSS=5 real_link.sh NETPLAY 8 30
-# LOCKSTEP=1 plays the matches in lockstep instead; KEEP=FOLDER keeps each
+# LOCKSTEP=1 plays the matches in lockstep instead; OWN_DELAY=N delays each
+# side's own keys N ticks on the rollback clock too; KEEP=FOLDER keeps each
 # match's files there (a folder a match, as shown_figures.py reads them).
 # The replay tool is the one built beside NETPLAY, or REPLAY.
 set -euo pipefail
@@ -23,10 +24,11 @@ link_delay=${LINK_DELAY:-25+5} link_loss=${LINK_LOSS:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 replay=${REPLAY:-$(dirname "$netplay")/../replay/quindravolex-replay}
 lockstep=${LOCKSTEP:+--lockstep}
+own=(${OWN_DELAY:+--own-delay-ticks "$OWN_DELAY"})
 
 . "$here/faulty_link.sh"
 
-echo "== $matches matches of random play, $seconds s each, at once, ${lockstep:+in lockstep}${lockstep:-on the rollback clock}"
+echo "== $matches matches of random play, $seconds s each, at once, $([ -n "$lockstep" ] && echo in lockstep || echo on the rollback clock)"
 pids=()
 for m in $(seq "$matches"); do
   port=$((31000 + m))
@@ -34,14 +36,14 @@ for m in $(seq "$matches"); do
   "$here/random_play.sh" 1 "$m" "$seconds" >"$work/m$m/keys-1.qvs"
   "$here/random_play.sh" 2 "$((m + 1000))" "$seconds" >"$work/m$m/keys-2.qvs"
   ip netns exec "$a" "$netplay" "$work/m$m/keys-1.qvs" --paced --host "$port" --code abcd-2345 \
-    ${delay:+--delay-ticks "$delay"} $lockstep --trace "$work/m$m/trace-1.jsonl" \
+    ${delay:+--delay-ticks "$delay"} $lockstep "${own[@]}" --trace "$work/m$m/trace-1.jsonl" \
     --shown-trace "$work/m$m/shown-1.jsonl" --stats "$work/m$m/stats-1.json" --record "$work/m$m/recording.qvs" \
     >/dev/null 2>"$work/m$m/e1" &
   pids+=($!)
 done
 sleep 0.5
 for m in $(seq "$matches"); do
-  ip netns exec "$b" "$netplay" "$work/m$m/keys-2.qvs" --paced --join "198.18.0.1:$((31000 + m))" --code abcd-2345 \
+  ip netns exec "$b" "$netplay" "$work/m$m/keys-2.qvs" --paced --join "198.18.0.1:$((31000 + m))" --code abcd-2345 "${own[@]}" \
     --trace "$work/m$m/trace-2.jsonl" --shown-trace "$work/m$m/shown-2.jsonl" --stats "$work/m$m/stats-2.json" \
     2>"$work/m$m/e2" &
   pids+=($!)
