@@ -41,6 +41,7 @@ interface QvModule {
   qvRecorded(line: string): void;
   qvRestart(): void;
   qvTrace?: (line: string) => void;
+  qvShownTrace?: (line: string) => void;
   qvRefused(line: number): void;
   qvWatchScript?: string;
   qvNet?: QvNet;
@@ -52,3 +53,4 @@ declare var qvPage: QvPage;
 declare var qvOnline: object;
 declare var qvRecording: () => string;
 declare var qvTraceLines: string[] | undefined;
+declare var qvShownLines: string[] | undefined;

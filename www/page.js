@@ -7,7 +7,9 @@
 // index.html#watch=NAME watches the scenario script scenarios/NAME.qvs;
 // a file picked under "Watch a recorded match" is watched after a reload.
 // With ?trace the page keeps the replay tool's frame trace in
-// window.qvTraceLines (a testing aid); window.qvRecording() gives the match.
+// window.qvTraceLines (a testing aid; online, of the confirmed frames), and
+// online the frames actually shown, guessed ones included, in
+// window.qvShownLines; window.qvRecording() gives the match.
 //
 // In a folder written by ./web --bundle, index.html's #bundle names the
 // module's wasm file and the service worker that keeps the page offline.
@@ -341,7 +343,11 @@
   let recording = '';
   window.qvRecording = function () { return recording; };
   const traceLines = [];
-  if (new URLSearchParams(window.location.search).has('trace')) window.qvTraceLines = traceLines;
+  const shownLines = [];
+  if (new URLSearchParams(window.location.search).has('trace')) {
+    window.qvTraceLines = traceLines;
+    window.qvShownLines = shownLines;
+  }
 
   const bundle = JSON.parse(document.getElementById('bundle').textContent);
   if (bundle && 'serviceWorker' in navigator) {
@@ -408,8 +414,9 @@
     },
     qvRecorded: function (line) { recording += line; },
     // An online match starts afresh: its own recording and trace.
-    qvRestart: function () { recording = ''; traceLines.length = 0; ended.hidden = true; },
+    qvRestart: function () { recording = ''; traceLines.length = 0; shownLines.length = 0; ended.hidden = true; },
     qvTrace: window.qvTraceLines ? function (line) { traceLines.push(line); } : undefined,
+    qvShownTrace: window.qvShownLines ? function (line) { shownLines.push(line); } : undefined,
     qvRefused: function (line) {
       refuse('This file is not a recorded match the game can play: its line ' + line + ' cannot be read.');
     },

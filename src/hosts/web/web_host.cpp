@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hosts/key_script/key_script.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/shared/dac_colours.h"
 #include "hosts/web/keymap.h"
 #include "hosts/web/web_wire.h"
@@ -152,7 +153,12 @@ void WebHost::Watch(std::vector<ScriptEvent> events) { Local.Watch(std::move(eve
 // hidden for longer slips the time it was away. Online, the clock names how
 // long a sleep may be: a tick, so that the other page hears from this one on
 // time, also from a hidden tab.
-void WebHost::WaitUntil(Machine& machine, MachineTime deadline) { WaitOnClock(*Clock, *this, machine, deadline); }
+void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
+    WaitOnClock(*Clock, *this, machine, deadline);
+    // A replay has reached the present: the frame it drew last is the one to
+    // see, compared once rather than each frame played again.
+    if (Online != nullptr && Online->TakeCaughtUp() && Shown.TakeIfChanged(machine)) ShownPending = true;
+}
 
 std::optional<int> WebHost::StopAsked() {
     if (EndWanted && EndWanted()) return 0;
@@ -240,10 +246,11 @@ void WebHost::AnnouncePads() {
 // A changed frame is kept until the program sleeps: of the frames made in
 // one burst, only the last can be seen.
 void WebHost::Show(const Machine& machine) {
+    // The clock counts the frames played again too.
+    if (OnShow) OnShow(machine, Now());
     // Ticks played again are not seen: only the present is shown.
     if (Clock->Replaying()) return;
     if (Shown.TakeIfChanged(machine)) ShownPending = true;
-    if (OnShow) OnShow(machine, Now());
 }
 
 bool WebHost::Present() {

@@ -31,6 +31,10 @@
 
 namespace qv {
 
+namespace net {
+class OnlineClock;
+}
+
 class WebHost : public Host, private ClockWaiter {
 public:
     WebHost();
@@ -83,7 +87,9 @@ public:
 
     // Online (web_online.cpp): the machine runs on the match's clock, and the
     // player's keys go to the match, either key set driving this side's car.
-    void PlayOnline(MachineClock& clock);
+    // Ticks the clock plays again are not shown: the canvas gets the present
+    // frame once a replay has caught up with it.
+    void PlayOnline(net::OnlineClock& clock);
 
 private:
     // The wait, on the machine's clock.
@@ -106,7 +112,8 @@ private:
     bool Present();
 
     LocalClock Local{&WebHost::WallNow};
-    MachineClock* Clock = &Local;  // the local one, or the online match's
+    MachineClock* Clock = &Local;        // the local one, or the online match's
+    net::OnlineClock* Online = nullptr;  // the online match's
     bool Recording = false;
     HeldKeys Keys;  // on the keyboard, the pads and the touch controls
     PadRoster Pads;

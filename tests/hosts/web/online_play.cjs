@@ -4,8 +4,9 @@
 // for `playMs` (each page also with the other key set, which drives its own
 // car too) unless play ends by itself first, the host ends play with Esc and
 // a key of the joiner ends the program. Returns what each page reached, what
-// they said as the match began, their frame traces and recordings, and their
-// window.qvOnline at the end.
+// they said as the match began, their frame traces (of the confirmed
+// frames), their shown traces (the frames they showed, guessed ones
+// included), their recordings, and their window.qvOnline at the end.
 'use strict';
 
 const { stage: reaches } = require('./browser_checks.cjs');
@@ -41,10 +42,10 @@ async function drive(page, steps, playMs) {
 
 const onlineOf = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.qvOnline)));
 
-// Both pages must show the match's title first (the delay chosen).
+// Both pages must show the match's title first (its clock chosen).
 async function started(pages) {
   return Promise.all(pages.map((page) => page.waitForFunction(
-    () => window.qvOnline.delayTicks > 0 && document.body.dataset.stage === 'title', null, { timeout: 60000 })
+    () => window.qvOnline.clock !== null && document.body.dataset.stage === 'title', null, { timeout: 60000 })
     .then(() => true, () => false)));
 }
 
@@ -65,8 +66,9 @@ async function playMatch(host, joiner, { playMs = 3000, during = null } = {}) {
   await joiner.waitForTimeout(800);
   await joiner.keyboard.press('KeyH', { delay: 80 });
   out.ended = (await Promise.all(pages.map((page) => stage(page, 'ended')))).every(Boolean);
-  out.traces = await Promise.all(pages.map(async (page) =>
-    (await page.evaluate(() => window.qvTraceLines)).map((line) => `${line}\n`).join('')));
+  const lines = (page, name) => page.evaluate((n) => window[n], name).then((list) => list.map((line) => `${line}\n`).join(''));
+  out.traces = await Promise.all(pages.map((page) => lines(page, 'qvTraceLines')));
+  out.shown = await Promise.all(pages.map((page) => lines(page, 'qvShownLines')));
   out.recordings = await Promise.all(pages.map((page) => page.evaluate(() => window.qvRecording())));
   out.online = await Promise.all(pages.map(onlineOf));
   return out;
