@@ -49,14 +49,36 @@ async function started(pages) {
     .then(() => true, () => false)));
 }
 
-async function playMatch(host, joiner, { playMs = 3000, during = null } = {}) {
+// The page's main thread (where the game runs) so far, in CPU seconds
+// (the DevTools Protocol's thread time), beside the wall clock.
+async function mainThread(session) {
+  const { metrics } = await session.send('Performance.getMetrics');
+  const value = (name) => metrics.find((m) => m.name === name).value;
+  return { tasks: value('TaskDuration'), script: value('ScriptDuration'), wall: Date.now() / 1000 };
+}
+
+// With `cpu`, out.cpu has each page's main thread per wall second of
+// driving: all its tasks and its scripts (the game's module among them), in
+// ms/s.
+async function playMatch(host, joiner, { playMs = 3000, during = null, cpu = false } = {}) {
   const pages = [host, joiner];
   const out = { started: (await started(pages)).every(Boolean) };
   out.startTexts = await Promise.all(pages.map((page) => page.evaluate(() => window.qvOnline.text)));
+  const sessions = cpu ? await Promise.all(pages.map(async (page) => {
+    const session = await page.context().newCDPSession(page);
+    await session.send('Performance.enable', { timeDomain: 'threadTicks' });
+    return session;
+  })) : [];
   await host.waitForTimeout(500);
   await host.keyboard.press('Space', { delay: 80 });
   out.playing = (await Promise.all(pages.map((page) => stage(page, 'playing')))).every(Boolean);
+  const before = await Promise.all(sessions.map(mainThread));
   await Promise.all([drive(host, drives[0], playMs), drive(joiner, drives[1], playMs), during ? during() : null]);
+  const after = await Promise.all(sessions.map(mainThread));
+  if (cpu) {
+    out.cpu = after.map((a, i) => ({ tasks: (1000 * (a.tasks - before[i].tasks)) / (a.wall - before[i].wall),
+      script: (1000 * (a.script - before[i].script)) / (a.wall - before[i].wall) }));
+  }
   await host.waitForTimeout(500);
   if ((await stageOf(host)) === 'playing') await host.keyboard.press('Escape', { delay: 80 });
   const shut = ['result', 'second-key', 'ended'];
