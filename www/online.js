@@ -23,8 +23,8 @@
 // Module.qvNet: role() (0 not connected, 1 the host: car 1, 2 the joiner:
 // car 2), send(reliable, bytes), next() (a message that came, null, or
 // 'gone'), lockstep (the page asks for the lockstep clock: ?lockstep in the
-// address; else the match rolls back, each player's own keys acting at
-// once), started(rollback, delayTicks, delayMs, roundTripMs, silenceMs),
+// address of the page that made the room, which chooses for both; else the
+// match rolls back, each player's own keys acting at once), started(rollback, delayTicks, delayMs, roundTripMs, silenceMs),
 // roundTrip(ms) (one the match's own pings measured), stalls(count,
 // longestMs, totalMs), corrections(count, ticks, mostTicks) (how often the
 // match was put back and played again with the other page's late keys, and

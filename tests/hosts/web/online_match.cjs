@@ -10,8 +10,8 @@
 //      pages pressed "Play again" (the one that has not yet is told the
 //      other did); then "Play again" once more, and the other page closes:
 //      the first says so, and offers a new online match; then a match on
-//      the lockstep clock (?lockstep), the same on both pages and in its
-//      replay;
+//      the lockstep clock (?lockstep on the host's page only: it chooses),
+//      the same on both pages and in its replay;
 //   2. a match whose digests one page misreports: both stop, say so, and
 //      offer the match's keys to save.
 // Usage: node online_match.cjs SITE_DIR NODE_REPLAY_TOOL NATIVE_REPLAY_TOOL OUT_DIR
@@ -47,7 +47,8 @@ function replayed(command, script, name) {
 }
 
 // A host page and the page that opened its link, one in each browser, both
-// opened with ?trace and the options in `query`.
+// opened with ?trace, the host with the options in `query` (its choices are
+// the match's).
 async function pair(browsers, url, errors, setup, query = '?trace') {
   const pages = [];
   for (const browser of browsers) {
@@ -60,7 +61,7 @@ async function pair(browsers, url, errors, setup, query = '?trace') {
   await host.click('#play-online');
   await host.waitForFunction(() => window.qvOnline.state === 'waiting', null, { timeout: 30000 });
   const link = await host.inputValue('#online-address');
-  await joiner.goto(link.replace('#', `${query}#`));
+  await joiner.goto(link.replace('#', '?trace#'));
   if (setup) await setup(joiner);
   return pages;
 }
@@ -134,10 +135,10 @@ async function main() {
     check('after "Play again", the other page closing is said on the picture, with a new online match offered',
       dead && dead.newMatch && /^The other player closed or reloaded their page/.test(dead.text), JSON.stringify(dead));
 
-    // --- The lockstep clock, as ?lockstep asks ------------------------------------------
+    // --- The lockstep clock, as ?lockstep on the host's page asks -------------------------
     const [stepHost, stepJoiner] = await pair(browsers, url, errors, null, '?trace&lockstep');
     const stepped = await playMatch(stepHost, stepJoiner, { playMs: 2000 });
-    check('with ?lockstep both pages play on the lockstep clock and say the input delay', stepped.started &&
+    check('with ?lockstep on the host\'s page both play on the lockstep clock and say the input delay', stepped.started &&
       stepped.ended && stepped.online.every((o) => o.clock === 'lockstep' && o.delayTicks > 0) &&
       stepped.startTexts.every((text) => /input delay \d+ ticks? \(\d+ ms\)\.$/.test(text)),
     JSON.stringify(stepped.startTexts));
