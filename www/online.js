@@ -26,9 +26,10 @@
 // address of the page that made the room, which chooses for both; else the
 // match rolls back, each player's own keys acting at once), started(rollback, delayTicks, delayMs, roundTripMs, silenceMs),
 // roundTrip(ms) (one the match's own pings measured), stalls(count,
-// longestMs, totalMs), corrections(count, ticks, mostTicks) (how often the
-// match was put back and played again with the other page's late keys, and
-// the ticks that took), ended(reason) (a name of the game's MatchEnd:
+// longestMs, totalMs), corrections(count, ticks, mostTicks, byTicks) (how
+// often the match was put back and played again with the other page's late
+// keys, the ticks that took in all and at most, and how many corrections
+// played each number of ticks again), ended(reason) (a name of the game's MatchEnd:
 // 'played', 'other-left', 'connection-lost', ...) and again() (once a match
 // is over: a promise of whether the player asked for another with the same
 // player, by "Play again", before the connection ended). window.qvOnline
@@ -229,8 +230,8 @@
     stalls: function (count, longestMs, totalMs) {
       online.stalls = { count: count, longestMs: longestMs, totalMs: totalMs };
     },
-    corrections: function (count, ticks, mostTicks) {
-      online.corrections = { count: count, ticks: ticks, mostTicks: mostTicks };
+    corrections: function (count, ticks, mostTicks, byTicks) {
+      online.corrections = { count: count, ticks: ticks, mostTicks: mostTicks, byTicks: byTicks };
     },
     ended: function (reason) {
       if (ended()) return;

@@ -42,6 +42,7 @@ interface QvModule {
   qvRestart(): void;
   qvTrace?: (line: string) => void;
   qvShownTrace?: (line: string) => void;
+  qvPressed?: (line: string) => void;
   qvRefused(line: number): void;
   qvWatchScript?: string;
   qvNet?: QvNet;
@@ -54,3 +55,4 @@ declare var qvOnline: object;
 declare var qvRecording: () => string;
 declare var qvTraceLines: string[] | undefined;
 declare var qvShownLines: string[] | undefined;
+declare var qvPressLines: string[] | undefined;

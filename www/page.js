@@ -9,7 +9,9 @@
 // With ?trace the page keeps the replay tool's frame trace in
 // window.qvTraceLines (a testing aid; online, of the confirmed frames), and
 // online the frames actually shown, guessed ones included, in
-// window.qvShownLines; window.qvRecording() gives the match.
+// window.qvShownLines, and the player's own keys as key script lines at the
+// machine time each was pressed (before its input delay) in
+// window.qvPressLines; window.qvRecording() gives the match.
 //
 // In a folder written by ./web --bundle, index.html's #bundle names the
 // module's wasm file and the service worker that keeps the page offline.
@@ -344,9 +346,11 @@
   window.qvRecording = function () { return recording; };
   const traceLines = [];
   const shownLines = [];
+  const pressLines = [];
   if (new URLSearchParams(window.location.search).has('trace')) {
     window.qvTraceLines = traceLines;
     window.qvShownLines = shownLines;
+    window.qvPressLines = pressLines;
   }
 
   const bundle = JSON.parse(document.getElementById('bundle').textContent);
@@ -414,9 +418,14 @@
     },
     qvRecorded: function (line) { recording += line; },
     // An online match starts afresh: its own recording and trace.
-    qvRestart: function () { recording = ''; traceLines.length = 0; shownLines.length = 0; ended.hidden = true; },
+    qvRestart: function () {
+      recording = '';
+      traceLines.length = shownLines.length = pressLines.length = 0;
+      ended.hidden = true;
+    },
     qvTrace: window.qvTraceLines ? function (line) { traceLines.push(line); } : undefined,
     qvShownTrace: window.qvShownLines ? function (line) { shownLines.push(line); } : undefined,
+    qvPressed: window.qvPressLines ? function (line) { pressLines.push(line); } : undefined,
     qvRefused: function (line) {
       refuse('This file is not a recorded match the game can play: its line ' + line + ' cannot be read.');
     },

@@ -54,6 +54,15 @@ EM_ASYNC_JS(void, qv_page_sleep, (double ms), {
         Module.qvWake = done;
     });
 });
+// A key of this page's player went down or up, as a line of a key script
+// at the machine time it was pressed (a testing aid: with the recording's
+// stamp, how long the key took to act).
+EM_JS(void, qv_page_pressed, (const char* line), {
+    if (Module.qvPressed) Module.qvPressed(UTF8ToString(line));
+});
+EM_JS(int, qv_page_wants_presses, (), {
+    return Module.qvPressed ? 1 : 0;
+});
 EM_JS(void, qv_page_wake, (), {
     if (Module.qvWake) Module.qvWake();
 });
@@ -198,7 +207,15 @@ void WebHost::KeyChanged(PcKey key, bool down, std::optional<MachineTime> happen
     const auto own = Clock->OwnKey(key);
     const MachineTime now = PageNanoseconds();
     const ScriptEvent event{0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, own.value_or(key), 0};
-    if (!own || !Clock->Press(event, std::min(happened.value_or(now), now))) return;
+    const MachineTime at = std::min(happened.value_or(now), now);
+    if (!own || !Clock->Press(event, at)) return;
+    if (qv_page_wants_presses() != 0) {
+        // The wall clock is the machine's plus an offset: the press's
+        // machine time, which its stamp may come after.
+        ScriptEvent pressed = event;
+        pressed.When = at - (Clock->WallAt(Clock->Now()) - Clock->Now());
+        qv_page_pressed(EventLine(pressed).c_str());
+    }
     QuietWakes = 0;
     qv_page_wake();
 }

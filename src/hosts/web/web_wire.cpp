@@ -6,7 +6,9 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 #include <variant>
 
 // www/online.js keeps Module.qvNet while the page plays online; without it
@@ -52,8 +54,10 @@ EM_ASYNC_JS(int, qv_net_again, (), {
 EM_JS(void, qv_net_stalls, (double count, double longestMs, double totalMs), {
     if (Module.qvNet) Module.qvNet.stalls(count, longestMs, totalMs);
 });
-EM_JS(void, qv_net_corrections, (double count, double ticks, double most), {
-    if (Module.qvNet && Module.qvNet.corrections) Module.qvNet.corrections(count, ticks, most);
+// `byTicks`: how many corrections played each number of ticks again.
+EM_JS(void, qv_net_corrections, (double count, double ticks, double most, const double* byTicks, int size), {
+    if (Module.qvNet && Module.qvNet.corrections)
+        Module.qvNet.corrections(count, ticks, most, Array.from(HEAPF64.subarray(byTicks >> 3, (byTicks >> 3) + size)));
 });
 EM_JS(void, qv_net_ended, (const char* reason), {
     if (Module.qvNet) Module.qvNet.ended(UTF8ToString(reason));
@@ -102,8 +106,11 @@ void PageNetStalls(const net::Stalls& stalls) {
                   static_cast<double>(stalls.Total) / 1e6);
 }
 void PageNetCorrections(const net::Corrections& made) {
+    std::array<double, std::tuple_size_v<decltype(made.ByTicks)>> byTicks{};
+    std::copy(made.ByTicks.begin(), made.ByTicks.end(), byTicks.begin());
     qv_net_corrections(static_cast<double>(made.Count), static_cast<double>(made.TicksPlayedAgain),
-                       static_cast<double>(made.MostTicksPlayedAgain));
+                       static_cast<double>(made.MostTicksPlayedAgain), byTicks.data(),
+                       static_cast<int>(byTicks.size()));
 }
 void PageNetEnded(net::MatchEnd reason) { qv_net_ended(net::MatchEndName(reason)); }
 

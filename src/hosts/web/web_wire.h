@@ -45,7 +45,8 @@ bool PageNetAgain();
 // the other page (a testing aid and a figure).
 void PageNetStalls(const net::Stalls& stalls);
 // Tells the page how often the match was put back and played again, and how
-// many ticks that took (a testing aid and a figure).
+// many ticks that took, in all, at most and how many times each number of
+// ticks (a testing aid and a figure).
 void PageNetCorrections(const net::Corrections& made);
 // Tells the page how the match ended, which words it for its player.
 void PageNetEnded(net::MatchEnd reason);

@@ -17,9 +17,11 @@
 // Usage: [QV_CLOCK=lockstep] [QV_FIGURES=DIR]
 //   node home_routers.cjs URL CHROMIUM_1 CHROMIUM_2 MODE PAIRS SECONDS [OUTAGE_AT]
 //   MODE: direct (STUN finds the path) or relay (?relay: TURN only)
-//   QV_CLOCK=lockstep: the pages ask for the lockstep clock (?lockstep)
-//   QV_FIGURES: each match's trace, shown trace and recording, of each page,
-//   go into DIR as MODE-pairN-pageP.jsonl, .shown.jsonl and .qvs
+//   QV_CLOCK=lockstep: the pages ask for the lockstep clock (?lockstep);
+//   QV_CLOCK=both: every second pair does
+//   QV_FIGURES: each match's files go into a folder DIR/MODE-pairN-CLOCK, as
+//   tests/hosts/net/shown_figures.py reads them: each page's own keys at the
+//   moments pressed, shown trace, trace and figures, and the recording
 'use strict';
 
 const { spawn } = require('child_process');
@@ -36,7 +38,9 @@ const pairs = Number(pairsText);
 const seconds = Number(secondsText);
 const outageAt = outageText ? Number(outageText) : null;
 const server = new URL(url).hostname;
-const lockstep = process.env.QV_CLOCK === 'lockstep';
+// Which pairs ask for lockstep: all, or with "both" every second one, so
+// that the two clocks' figures come from the same run on the same machine.
+const lockstepPair = (index) => process.env.QV_CLOCK === 'lockstep' || (process.env.QV_CLOCK === 'both' && index % 2 === 1);
 const figuresDir = process.env.QV_FIGURES || null;
 
 const flags = webrtcFlags(server);
@@ -96,7 +100,7 @@ async function load(page, address) {
 }
 
 async function one(first, second, index) {
-  const query = (mode === 'relay' ? '?relay&trace' : '?trace') + (lockstep ? '&lockstep' : '');
+  const query = (mode === 'relay' ? '?relay&trace' : '?trace') + (lockstepPair(index) ? '&lockstep' : '');
   const address = url + query;
   const a = await (await first.newContext()).newPage();
   await load(a, address);
@@ -144,21 +148,32 @@ async function main() {
       cpu: true,
     })));
     if (figuresDir) {
-      fs.mkdirSync(figuresDir, { recursive: true });
-      const name = `${mode}${outageAt !== null ? '-outage' : ''}`;
-      matches.forEach((m, i) => [0, 1].forEach((p) => {
-        const base = path.join(figuresDir, `${name}-pair${live[i].index + 1}-page${p + 1}`);
-        fs.writeFileSync(`${base}.jsonl`, m.traces[p]);
-        fs.writeFileSync(`${base}.shown.jsonl`, m.shown[p]);
-        fs.writeFileSync(`${base}.qvs`, m.recordings[p]);
-      }));
+      // A folder a match, as tests/hosts/net/shown_figures.py reads them;
+      // a page's seconds are those of play.
+      matches.forEach((m, i) => {
+        const folder = path.join(figuresDir, `${mode}${outageAt !== null ? '-outage' : ''}-pair${live[i].index + 1}-` +
+          `${m.online[0].clock}`);
+        fs.mkdirSync(folder, { recursive: true });
+        fs.writeFileSync(path.join(folder, 'recording.qvs'), m.recordings[0]);
+        [0, 1].forEach((p) => {
+          const o = m.online[p];
+          const made = o.corrections || { count: 0, byTicks: [] };
+          const stalls = o.stalls || { count: 0, longestMs: 0 };
+          fs.writeFileSync(path.join(folder, `keys-${p + 1}.qvs`), m.presses[p]);
+          fs.writeFileSync(path.join(folder, `shown-${p + 1}.jsonl`), m.shown[p]);
+          fs.writeFileSync(path.join(folder, `trace-${p + 1}.jsonl`), m.traces[p]);
+          fs.writeFileSync(path.join(folder, `stats-${p + 1}.json`), JSON.stringify({ clock: o.clock,
+            wall_s: playSeconds(m.traces[p]), stalls: stalls.count, longest_stall_ms: stalls.longestMs,
+            corrections: made.count, played_again: made.byTicks, exit: o.state === 'disagreed' ? 5 : 0 }));
+        });
+      });
     }
     const delays = {};
     const clocks = {};
     let corrections = 0;
     let ticksAgain = 0;
     let mostAgain = 0;
-    const cpus = [];
+    const cpus = {};  // clock -> each page's main thread
     let desyncs = 0;
     let unfinished = 0;
     let stalls = 0;
@@ -179,7 +194,7 @@ async function main() {
         ticksAgain += made.ticks;
         mostAgain = Math.max(mostAgain, made.mostTicks);
       }
-      if (m.cpu) cpus.push(...m.cpu);
+      if (m.cpu) m.cpu.forEach((c, p) => (cpus[m.online[p].clock] = cpus[m.online[p].clock] || []).push(c));
       const seen = m.online.map((o) => o.stalls || { count: 0, longestMs: 0 });
       const played = playSeconds(m.traces[0]);
       stalls += seen[0].count + seen[1].count;
@@ -197,15 +212,17 @@ async function main() {
       desyncs === 0, `${desyncs} desyncs in ${matches.length} matches`);
     check('every match is played to its end on both pages', unfinished === 0, `${unfinished} not`);
     const pageMinutes = playMinutes * 2 || 1;
-    const sortedCpu = (key) => cpus.map((c) => c[key]).sort((x, y) => x - y);
     const spread = (list) => `${percentile(list, 0).toFixed(0)} / ${percentile(list, 0.5).toFixed(0)} / ` +
       `${percentile(list, 1).toFixed(0)}`;
+    const cpuText = Object.keys(cpus).sort().map((clock) => {
+      const sorted = (key) => cpus[clock].map((c) => c[key]).sort((x, y) => x - y);
+      return `${clock}: tasks ${spread(sorted('tasks'))} ms/s, scripts ${spread(sorted('script'))} ms/s`;
+    }).join('; ');
     console.log(`match figures (${mode}${outageAt !== null ? ', with an outage' : ''}): ${matches.length} matches, ` +
       `${desyncs} desyncs; clocks (pages) ${JSON.stringify(clocks)}; ` +
       `${(corrections / pageMinutes).toFixed(1)} corrections a minute on each page, ` +
       `${(ticksAgain / (corrections || 1)).toFixed(1)} ticks played again each on average, at most ${mostAgain}; ` +
-      `main thread per wall second of driving (min / median / max over the pages): tasks ${spread(sortedCpu('tasks'))} ms/s, ` +
-      `scripts ${spread(sortedCpu('script'))} ms/s`);
+      `main thread per wall second of driving (min / median / max over the pages) ${cpuText}`);
     console.log(`match figures (${mode}${outageAt !== null ? ', with an outage' : ''}): ` +
       `input delay chosen (ticks: matches) ${JSON.stringify(delays)}; ` +
       `${(playMinutes * 2).toFixed(1)} page-minutes of play, ${(stalls / (playMinutes * 2 || 1)).toFixed(1)} stalls a minute ` +

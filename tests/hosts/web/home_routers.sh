@@ -19,7 +19,7 @@
 #     home_routers.sh SITE_DIR PLAYWRIGHT_MODULES [PAIRS [SECONDS]]
 # QV_RUNS picks some of the runs: direct, relay, outage. The pages play on
 # the rollback clock; QV_CLOCK=lockstep has them ask for lockstep, for the
-# figures before it. QV_FIGURES=DIR keeps every match's traces, shown traces
+# figures before it, and QV_CLOCK=both every second pair. QV_FIGURES=DIR keeps every match's traces, shown traces
 # and recordings there (home_routers.cjs).
 #
 # Needs root, coturn's turnserver, vde_switch, wirefilter and nft; without

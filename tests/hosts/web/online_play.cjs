@@ -6,7 +6,8 @@
 // a key of the joiner ends the program. Returns what each page reached, what
 // they said as the match began, their frame traces (of the confirmed
 // frames), their shown traces (the frames they showed, guessed ones
-// included), their recordings, and their window.qvOnline at the end.
+// included), their own keys at the moments pressed, their recordings, and
+// their window.qvOnline at the end.
 'use strict';
 
 const { stage: reaches } = require('./browser_checks.cjs');
@@ -91,6 +92,7 @@ async function playMatch(host, joiner, { playMs = 3000, during = null, cpu = fal
   const lines = (page, name) => page.evaluate((n) => window[n], name).then((list) => list.map((line) => `${line}\n`).join(''));
   out.traces = await Promise.all(pages.map((page) => lines(page, 'qvTraceLines')));
   out.shown = await Promise.all(pages.map((page) => lines(page, 'qvShownLines')));
+  out.presses = await Promise.all(pages.map((page) => page.evaluate(() => window.qvPressLines.join(''))));
   out.recordings = await Promise.all(pages.map((page) => page.evaluate(() => window.qvRecording())));
   out.online = await Promise.all(pages.map(onlineOf));
   return out;
