@@ -216,7 +216,8 @@ async function main() {
       `${percentile(list, 1).toFixed(0)}`;
     const cpuText = Object.keys(cpus).sort().map((clock) => {
       const sorted = (key) => cpus[clock].map((c) => c[key]).sort((x, y) => x - y);
-      return `${clock}: tasks ${spread(sorted('tasks'))} ms/s, scripts ${spread(sorted('script'))} ms/s`;
+      return `${clock}: tasks ${spread(sorted('tasks'))} ms/s, scripts ${spread(sorted('script'))} ms/s, ` +
+        `frames put on the canvas ${spread(sorted('presents'))} a second`;
     }).join('; ');
     console.log(`match figures (${mode}${outageAt !== null ? ', with an outage' : ''}): ${matches.length} matches, ` +
       `${desyncs} desyncs; clocks (pages) ${JSON.stringify(clocks)}; ` +

@@ -51,16 +51,28 @@ async function started(pages) {
 }
 
 // The page's main thread (where the game runs) so far, in CPU seconds
-// (the DevTools Protocol's thread time), beside the wall clock.
-async function mainThread(session) {
+// (the DevTools Protocol's thread time), and the frames it put on the
+// canvas, beside the wall clock.
+async function mainThread(page, session) {
   const { metrics } = await session.send('Performance.getMetrics');
   const value = (name) => metrics.find((m) => m.name === name).value;
-  return { tasks: value('TaskDuration'), script: value('ScriptDuration'), wall: Date.now() / 1000 };
+  return { tasks: value('TaskDuration'), script: value('ScriptDuration'),
+    presents: await page.evaluate(() => window.qvPresents), wall: Date.now() / 1000 };
+}
+
+// Counts the frames the game hands the canvas in window.qvPresents.
+function countPresents() {
+  window.qvPresents = 0;
+  const present = Module.qvPresent;
+  Module.qvPresent = (pixels) => {
+    window.qvPresents += 1;
+    present(pixels);
+  };
 }
 
 // With `cpu`, out.cpu has each page's main thread per wall second of
 // driving: all its tasks and its scripts (the game's module among them), in
-// ms/s.
+// ms/s, and the frames put on its canvas a second.
 async function playMatch(host, joiner, { playMs = 3000, during = null, cpu = false } = {}) {
   const pages = [host, joiner];
   const out = { started: (await started(pages)).every(Boolean) };
@@ -68,17 +80,21 @@ async function playMatch(host, joiner, { playMs = 3000, during = null, cpu = fal
   const sessions = cpu ? await Promise.all(pages.map(async (page) => {
     const session = await page.context().newCDPSession(page);
     await session.send('Performance.enable', { timeDomain: 'threadTicks' });
+    await page.evaluate(countPresents);
     return session;
   })) : [];
   await host.waitForTimeout(500);
   await host.keyboard.press('Space', { delay: 80 });
   out.playing = (await Promise.all(pages.map((page) => stage(page, 'playing')))).every(Boolean);
-  const before = await Promise.all(sessions.map(mainThread));
+  const before = await Promise.all(sessions.map((session, i) => mainThread(pages[i], session)));
   await Promise.all([drive(host, drives[0], playMs), drive(joiner, drives[1], playMs), during ? during() : null]);
-  const after = await Promise.all(sessions.map(mainThread));
+  const after = await Promise.all(sessions.map((session, i) => mainThread(pages[i], session)));
   if (cpu) {
-    out.cpu = after.map((a, i) => ({ tasks: (1000 * (a.tasks - before[i].tasks)) / (a.wall - before[i].wall),
-      script: (1000 * (a.script - before[i].script)) / (a.wall - before[i].wall) }));
+    out.cpu = after.map((a, i) => {
+      const wall = a.wall - before[i].wall;
+      return { tasks: (1000 * (a.tasks - before[i].tasks)) / wall, script: (1000 * (a.script - before[i].script)) / wall,
+        presents: (a.presents - before[i].presents) / wall };
+    });
   }
   await host.waitForTimeout(500);
   if ((await stageOf(host)) === 'playing') await host.keyboard.press('Escape', { delay: 80 });
