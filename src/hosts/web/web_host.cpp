@@ -165,8 +165,11 @@ void WebHost::Watch(std::vector<ScriptEvent> events) { Local.Watch(std::move(eve
 void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
     WaitOnClock(*Clock, *this, machine, deadline);
     // A replay has reached the present: the frame it drew last is the one to
-    // see, compared once rather than each frame played again.
-    if (Online != nullptr && Online->TakeCaughtUp() && Shown.TakeIfChanged(machine)) ShownPending = true;
+    // see, compared once rather than each frame played again. It waits for
+    // the next frame, due within a refresh, which shows the same match: the
+    // display would show one of the two at most.
+    if (Online != nullptr && Online->TakeCaughtUp() && Shown.TakeIfChanged(machine))
+        ShownPending = ReplayedFrame = true;
 }
 
 std::optional<int> WebHost::StopAsked() {
@@ -177,7 +180,7 @@ std::optional<int> WebHost::StopAsked() {
 void WebHost::SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) {
     const MachineTime now = PageNanoseconds();
     if (longest) {
-        Present();
+        if (!ReplayedFrame) Present();
         PageNetSleep(static_cast<double>(std::min(wallEnd - now, *longest)) / 1e6);
         return;
     }
@@ -267,6 +270,7 @@ void WebHost::Show(const Machine& machine) {
     if (OnShow) OnShow(machine, Now());
     // Ticks played again are not seen: only the present is shown.
     if (Clock->Replaying()) return;
+    ReplayedFrame = false;
     if (Shown.TakeIfChanged(machine)) ShownPending = true;
 }
 

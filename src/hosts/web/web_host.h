@@ -119,9 +119,10 @@ private:
     PadRoster Pads;
     std::array<std::optional<PadId>, 2> AnnouncedPads;
     LastFrame Shown;
-    bool ShownPending = false;  // on the canvas at the next sleep
-    MachineTime LastWake = 0;   // page time of the last wake-up
-    int QuietWakes = 0;         // wake-ups since the last changed frame or key
+    bool ShownPending = false;   // on the canvas at the next sleep
+    bool ReplayedFrame = false;  // what is pending is a replay's last frame
+    MachineTime LastWake = 0;    // page time of the last wake-up
+    int QuietWakes = 0;          // wake-ups since the last changed frame or key
     std::unique_ptr<FrameColours> Pixels = std::make_unique<FrameColours>();
     const char* AnnouncedStage = nullptr;
 };
