@@ -22,13 +22,20 @@
 // window's own messages, in binary, on the same two channels, through
 // Module.qvNet: role() (0 not connected, 1 the host: car 1, 2 the joiner:
 // car 2), send(reliable, bytes), next() (a message that came, null, or
-// 'gone'), started(delayTicks, delayMs, roundTripMs, silenceMs),
+// 'gone'), lockstep (the page asks for the lockstep clock: ?lockstep in the
+// address of the page that made the room, which chooses for both; else the
+// match rolls back, each player's own keys acting at once), started(rollback, delayTicks, delayMs, roundTripMs, silenceMs),
 // roundTrip(ms) (one the match's own pings measured), stalls(count,
-// longestMs, totalMs), ended(reason) (a name of the game's MatchEnd:
+// longestMs, totalMs), corrections(count, ticks, mostTicks, byTicks) (how
+// often the match was put back and played again with the other page's late
+// keys, the ticks that took in all and at most, and how many corrections
+// played each number of ticks again), ended(reason) (a name of the game's MatchEnd:
 // 'played', 'other-left', 'connection-lost', ...) and again() (once a match
 // is over: a promise of whether the player asked for another with the same
 // player, by "Play again", before the connection ended). window.qvOnline
-// then has delayTicks, and stalls once the match is over.
+// then has clock ('rollback' or 'lockstep') and delayTicks (this side's
+// keys' input delay: 0 on rollback), and stalls and corrections once the
+// match is over.
 // @ts-check
 'use strict';
 
@@ -75,9 +82,10 @@
   const queueLimit = 1200;
   const pingMs = 100;  // between matches, when the match's own pings are not there
   const relayOnly = new URLSearchParams(window.location.search).has('relay');
+  const lockstep = new URLSearchParams(window.location.search).has('lockstep');
 
   const online = { state: 'off', text: '', roundTripMs: null, roundTrips: [], lastPong: 0, path: null,
-    tried: { here: [], there: [] }, sent: 0, held: 0, delayTicks: 0, delayMs: 0, silenceMs: 0, build: '' };
+    tried: { here: [], there: [] }, sent: 0, held: 0, clock: null, delayTicks: 0, delayMs: 0, silenceMs: 0, build: '' };
   window.qvOnline = online;
 
   const ended = () => ['left', 'lost', 'version', 'no-path', 'refused', 'server', 'disagreed', 'used']
@@ -158,7 +166,8 @@
   function connectedText() {
     const way = !online.path ? '' : online.path.includes('relay') ? ' through a relay' : ' directly';
     const trip = online.roundTripMs === null ? '' : ': round trip ' + online.roundTripMs + ' ms';
-    const delay = !online.delayTicks ? '' : (trip ? ', ' : ': ') + 'input delay ' + online.delayTicks +
+    const delay = online.clock === 'rollback' ? (trip ? ', ' : ': ') + 'your keys act at once'
+      : !online.delayTicks ? '' : (trip ? ', ' : ': ') + 'input delay ' + online.delayTicks +
       (online.delayTicks === 1 ? ' tick' : ' ticks') + ' (' + Math.round(online.delayMs) + ' ms)';
     return 'Connected to the other player' + way + trip + delay + '.';
   }
@@ -198,7 +207,9 @@
       channel.send(bytes);
     },
     next: () => (inbox.length ? inbox.shift() : null),
-    started: function (delayTicks, delayMs, roundTripMs, silenceMs) {
+    lockstep: lockstep,
+    started: function (rollback, delayTicks, delayMs, roundTripMs, silenceMs) {
+      online.clock = rollback ? 'rollback' : 'lockstep';
       online.delayTicks = delayTicks;
       online.delayMs = delayMs;
       online.silenceMs = silenceMs;
@@ -218,6 +229,9 @@
     }),
     stalls: function (count, longestMs, totalMs) {
       online.stalls = { count: count, longestMs: longestMs, totalMs: totalMs };
+    },
+    corrections: function (count, ticks, mostTicks, byTicks) {
+      online.corrections = { count: count, ticks: ticks, mostTicks: mostTicks, byTicks: byTicks };
     },
     ended: function (reason) {
       if (ended()) return;

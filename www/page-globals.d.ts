@@ -41,6 +41,8 @@ interface QvModule {
   qvRecorded(line: string): void;
   qvRestart(): void;
   qvTrace?: (line: string) => void;
+  qvShownTrace?: (line: string) => void;
+  qvPressed?: (line: string) => void;
   qvRefused(line: number): void;
   qvWatchScript?: string;
   qvNet?: QvNet;
@@ -52,3 +54,5 @@ declare var qvPage: QvPage;
 declare var qvOnline: object;
 declare var qvRecording: () => string;
 declare var qvTraceLines: string[] | undefined;
+declare var qvShownLines: string[] | undefined;
+declare var qvPressLines: string[] | undefined;

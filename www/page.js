@@ -7,7 +7,11 @@
 // index.html#watch=NAME watches the scenario script scenarios/NAME.qvs;
 // a file picked under "Watch a recorded match" is watched after a reload.
 // With ?trace the page keeps the replay tool's frame trace in
-// window.qvTraceLines (a testing aid); window.qvRecording() gives the match.
+// window.qvTraceLines (a testing aid; online, of the confirmed frames), and
+// online the frames actually shown, guessed ones included, in
+// window.qvShownLines, and the player's own keys as key script lines at the
+// machine time each was pressed (before its input delay) in
+// window.qvPressLines; window.qvRecording() gives the match.
 //
 // In a folder written by ./web --bundle, index.html's #bundle names the
 // module's wasm file and the service worker that keeps the page offline.
@@ -341,7 +345,13 @@
   let recording = '';
   window.qvRecording = function () { return recording; };
   const traceLines = [];
-  if (new URLSearchParams(window.location.search).has('trace')) window.qvTraceLines = traceLines;
+  const shownLines = [];
+  const pressLines = [];
+  if (new URLSearchParams(window.location.search).has('trace')) {
+    window.qvTraceLines = traceLines;
+    window.qvShownLines = shownLines;
+    window.qvPressLines = pressLines;
+  }
 
   const bundle = JSON.parse(document.getElementById('bundle').textContent);
   if (bundle && 'serviceWorker' in navigator) {
@@ -408,8 +418,14 @@
     },
     qvRecorded: function (line) { recording += line; },
     // An online match starts afresh: its own recording and trace.
-    qvRestart: function () { recording = ''; traceLines.length = 0; ended.hidden = true; },
+    qvRestart: function () {
+      recording = '';
+      traceLines.length = shownLines.length = pressLines.length = 0;
+      ended.hidden = true;
+    },
     qvTrace: window.qvTraceLines ? function (line) { traceLines.push(line); } : undefined,
+    qvShownTrace: window.qvShownLines ? function (line) { shownLines.push(line); } : undefined,
+    qvPressed: window.qvPressLines ? function (line) { pressLines.push(line); } : undefined,
     qvRefused: function (line) {
       refuse('This file is not a recorded match the game can play: its line ' + line + ' cannot be read.');
     },

@@ -23,6 +23,7 @@ std::unique_ptr<net::Session> AgreeOnPageMatch(const PageMatchSettings& settings
     terms.Fingerprint = settings.Fingerprint;
     terms.CodeChecked = false;
     terms.StartTime = [start = settings.StartTime] { return start; };
+    terms.Clock = settings.Clock;
     terms.Patience = settings.Again ? milliseconds(AgainLimit) : HandshakeLimit;
     terms.StepLimit = HandshakeLimit;
     terms.Other = "the other page";

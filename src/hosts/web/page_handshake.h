@@ -17,6 +17,8 @@ struct PageMatchSettings {
     net::Player Local = net::Player::One;
     std::uint64_t Fingerprint = 0;
     TimeOfDay StartTime{};  // the host's, for both
+    // The host's choice of clock, for both.
+    net::MatchClock Clock = net::MatchClock::Rollback;
     // Another match over the same connection: the other player may take
     // their time to ask for it too.
     bool Again = false;

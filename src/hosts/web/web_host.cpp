@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "hosts/key_script/key_script.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/shared/dac_colours.h"
 #include "hosts/web/keymap.h"
 #include "hosts/web/web_wire.h"
@@ -52,6 +53,15 @@ EM_ASYNC_JS(void, qv_page_sleep, (double ms), {
         if (!document.hidden) timer = setTimeout(done, Math.ceil(ms));
         Module.qvWake = done;
     });
+});
+// A key of this page's player went down or up, as a line of a key script
+// at the machine time it was pressed (a testing aid: with the recording's
+// stamp, how long the key took to act).
+EM_JS(void, qv_page_pressed, (const char* line), {
+    if (Module.qvPressed) Module.qvPressed(UTF8ToString(line));
+});
+EM_JS(int, qv_page_wants_presses, (), {
+    return Module.qvPressed ? 1 : 0;
 });
 EM_JS(void, qv_page_wake, (), {
     if (Module.qvWake) Module.qvWake();
@@ -152,7 +162,15 @@ void WebHost::Watch(std::vector<ScriptEvent> events) { Local.Watch(std::move(eve
 // hidden for longer slips the time it was away. Online, the clock names how
 // long a sleep may be: a tick, so that the other page hears from this one on
 // time, also from a hidden tab.
-void WebHost::WaitUntil(Machine& machine, MachineTime deadline) { WaitOnClock(*Clock, *this, machine, deadline); }
+void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
+    WaitOnClock(*Clock, *this, machine, deadline);
+    // A replay has reached the present: the frame it drew last is the one to
+    // see, compared once rather than each frame played again. It waits for
+    // the next frame, due within a refresh, which shows the same match: the
+    // display would show one of the two at most.
+    if (Online != nullptr && Online->TakeCaughtUp() && Shown.TakeIfChanged(machine))
+        ShownPending = ReplayedFrame = true;
+}
 
 std::optional<int> WebHost::StopAsked() {
     if (EndWanted && EndWanted()) return 0;
@@ -162,7 +180,7 @@ std::optional<int> WebHost::StopAsked() {
 void WebHost::SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) {
     const MachineTime now = PageNanoseconds();
     if (longest) {
-        Present();
+        if (!ReplayedFrame) Present();
         PageNetSleep(static_cast<double>(std::min(wallEnd - now, *longest)) / 1e6);
         return;
     }
@@ -192,7 +210,15 @@ void WebHost::KeyChanged(PcKey key, bool down, std::optional<MachineTime> happen
     const auto own = Clock->OwnKey(key);
     const MachineTime now = PageNanoseconds();
     const ScriptEvent event{0, down ? ScriptEvent::Kind::KeyDown : ScriptEvent::Kind::KeyUp, own.value_or(key), 0};
-    if (!own || !Clock->Press(event, std::min(happened.value_or(now), now))) return;
+    const MachineTime at = std::min(happened.value_or(now), now);
+    if (!own || !Clock->Press(event, at)) return;
+    if (qv_page_wants_presses() != 0) {
+        // The wall clock is the machine's plus an offset: the press's
+        // machine time, which its stamp may come after.
+        ScriptEvent pressed = event;
+        pressed.When = at - (Clock->WallAt(Clock->Now()) - Clock->Now());
+        qv_page_pressed(EventLine(pressed).c_str());
+    }
     QuietWakes = 0;
     qv_page_wake();
 }
@@ -240,10 +266,12 @@ void WebHost::AnnouncePads() {
 // A changed frame is kept until the program sleeps: of the frames made in
 // one burst, only the last can be seen.
 void WebHost::Show(const Machine& machine) {
+    // The clock counts the frames played again too.
+    if (OnShow) OnShow(machine, Now());
     // Ticks played again are not seen: only the present is shown.
     if (Clock->Replaying()) return;
+    ReplayedFrame = false;
     if (Shown.TakeIfChanged(machine)) ShownPending = true;
-    if (OnShow) OnShow(machine, Now());
 }
 
 bool WebHost::Present() {

@@ -31,6 +31,10 @@
 
 namespace qv {
 
+namespace net {
+class OnlineClock;
+}
+
 class WebHost : public Host, private ClockWaiter {
 public:
     WebHost();
@@ -83,7 +87,9 @@ public:
 
     // Online (web_online.cpp): the machine runs on the match's clock, and the
     // player's keys go to the match, either key set driving this side's car.
-    void PlayOnline(MachineClock& clock);
+    // Ticks the clock plays again are not shown: the canvas gets the present
+    // frame once a replay has caught up with it.
+    void PlayOnline(net::OnlineClock& clock);
 
 private:
     // The wait, on the machine's clock.
@@ -106,15 +112,17 @@ private:
     bool Present();
 
     LocalClock Local{&WebHost::WallNow};
-    MachineClock* Clock = &Local;  // the local one, or the online match's
+    MachineClock* Clock = &Local;        // the local one, or the online match's
+    net::OnlineClock* Online = nullptr;  // the online match's
     bool Recording = false;
     HeldKeys Keys;  // on the keyboard, the pads and the touch controls
     PadRoster Pads;
     std::array<std::optional<PadId>, 2> AnnouncedPads;
     LastFrame Shown;
-    bool ShownPending = false;  // on the canvas at the next sleep
-    MachineTime LastWake = 0;   // page time of the last wake-up
-    int QuietWakes = 0;         // wake-ups since the last changed frame or key
+    bool ShownPending = false;   // on the canvas at the next sleep
+    bool ReplayedFrame = false;  // what is pending is a replay's last frame
+    MachineTime LastWake = 0;    // page time of the last wake-up
+    int QuietWakes = 0;          // wake-ups since the last changed frame or key
     std::unique_ptr<FrameColours> Pixels = std::make_unique<FrameColours>();
     const char* AnnouncedStage = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,11 +14,12 @@
 #include "flow/match_digests.h"
 #include "flow/program.h"
 #include "hosts/key_script/key_script.h"
-#include "hosts/net/lockstep_clock.h"
+#include "hosts/net/online_clock.h"
 #include "hosts/shared/local_time.h"
 #include "hosts/web/page_handshake.h"
 #include "hosts/web/web_host.h"
 #include "hosts/web/web_wire.h"
+#include "online_game/online_game.h"
 #include "trace/trace_writer.h"
 
 // The script the page asks to watch: its size in bytes with the final NUL,
@@ -35,6 +37,11 @@ EM_JS(int, qv_page_wants_trace, (), {
 });
 EM_JS(void, qv_page_trace, (const char* line), {
     Module.qvTrace(UTF8ToString(line));
+});
+// Online, beside it: the frames the player actually saw, guessed ones
+// included (the trace holds the confirmed ones only).
+EM_JS(void, qv_page_shown, (const char* line), {
+    if (Module.qvShownTrace) Module.qvShownTrace(UTF8ToString(line));
 });
 // The script cannot be played: its first line that cannot be read. The page
 // words the refusal itself, as a file picked by mistake may hold anything.
@@ -85,22 +92,24 @@ std::optional<qv::KeyScript> WatchScript(bool& refused) {
     return std::get<qv::KeyScript>(std::move(parsed));
 }
 
+bool PageTraced() { return qv_page_wants_trace() != 0; }
+
 // The page's frame trace, when the page takes it.
 qv::trace::ShowHook PageTrace(qv::Game& game) {
-    if (qv_page_wants_trace() == 0) return nullptr;
+    if (!PageTraced()) return nullptr;
     return qv::trace::TraceFrames(game, [](const std::string& line) { qv_page_trace(line.c_str()); });
 }
 
-// Runs `game` on `host`, telling the page its stages and frames; the exit code.
-int RunOnPage(qv::WebHost& host, qv::Machine& pc, qv::Game& game) {
-    const qv::trace::ShowHook traceFrame = PageTrace(game);
+// Runs `game` on `host`, telling the page its stages, and `frame` every
+// frame shown; the exit code. A traced run's trace ends with how it ended.
+int RunOnPage(qv::WebHost& host, qv::Machine& pc, qv::Game& game, const qv::trace::ShowHook& frame, bool traced) {
     host.OnShow = [&](const qv::Machine& machine, qv::MachineTime when) {
         host.Announce(StageName(game.Progress));
-        if (traceFrame) traceFrame(machine, when);
+        if (frame) frame(machine, when);
     };
     const int code = qv::RunGame(game);
     host.OnShow = nullptr;
-    if (traceFrame) qv_page_trace(qv::trace::EndLine(qv::trace::EndOfRun(pc, code)).c_str());
+    if (traced) qv_page_trace(qv::trace::EndLine(qv::trace::EndOfRun(pc, code)).c_str());
     return code;
 }
 
@@ -108,10 +117,12 @@ int RunOnPage(qv::WebHost& host, qv::Machine& pc, qv::Game& game) {
 // to the end; its exit code. The page hears how it ended.
 int OnlineMatch(bool again) {
     qv_page_restart();
-    const qv::PageMatchSettings agree{.Local = qv::PageNetRole() == 1 ? qv::net::Player::One : qv::net::Player::Two,
-                                      .Fingerprint = qv::ProgramFingerprint(),
-                                      .StartTime = qv::LocalTimeOfDay(),
-                                      .Again = again};
+    const qv::PageMatchSettings agree{
+        .Local = qv::PageNetRole() == 1 ? qv::net::Player::One : qv::net::Player::Two,
+        .Fingerprint = qv::ProgramFingerprint(),
+        .StartTime = qv::LocalTimeOfDay(),
+        .Clock = qv::PageNetLockstepAsked() ? qv::net::MatchClock::Lockstep : qv::net::MatchClock::Rollback,
+        .Again = again};
     qv::net::NoMatch failure;
     const auto session = qv::AgreeOnPageMatch(agree, failure);
     if (!session) {
@@ -122,26 +133,43 @@ int OnlineMatch(bool again) {
         host.Ended(failure.ExitCode);
         return failure.ExitCode;
     }
-    qv::PageNetStarted(session->DelayTicks(), session->RoundTripMs());
+    // The clock the host's page chose.
+    qv::PageNetStarted(session->Clock() == qv::net::MatchClock::Rollback, session->InputDelayTicks(),
+                       session->RoundTripMs());
     qv::WebHost host;
-    qv::net::LockstepClock clock(*session, true, &qv::WebHost::WallNow, qv::net::TickPeriod);
-    host.PlayOnline(clock);
+    const auto clock = qv::net::MakeOnlineClock(*session, true, &qv::WebHost::WallNow, qv::net::TickPeriod);
+    host.PlayOnline(*clock);
     host.Record(session->StartTime());
     qv::MachineSettings settings;
     settings.StartTime = session->StartTime();
     qv::Machine pc(host, settings);
     qv::Game game(pc);
-    clock.Digest = [&] { return qv::StateDigest(game); };
-    const int code = RunOnPage(host, pc, game);
-    qv::PageNetStalls(clock.StallsSeen());
+    const qv::OnlineGame joined(game, *clock);
+    // The trace is of the confirmed frames, the shown trace of those the
+    // player saw; the clock counts the frames shown, which numbers them.
+    const bool traced = PageTraced();
+    if (traced) {
+        clock->OnConfirmedFrame = [](const std::string& line) { qv_page_trace(line.c_str()); };
+        clock->OnShownFrame = [](const std::string& line) { qv_page_shown(line.c_str()); };
+    }
+    const int code = RunOnPage(
+        host, pc, game,
+        [&clock](const qv::Machine& machine, qv::MachineTime) {
+            if (machine.VideoMode() == qv::GraphicsMode) clock->Shown();
+        },
+        traced);
+    qv::PageNetStalls(clock->StallsSeen());
+    qv::PageNetCorrections(clock->CorrectionsMade());
     qv::PageNetEnded(session->Ended() ? session->EndReason() : qv::net::MatchEnd::Played);
+    // Why, in the session's own words, for the page's console.
+    if (!session->EndLine().empty()) std::fprintf(stderr, "%s\n", session->EndLine().c_str());
     // A match played to its end gives the other page its last word; one
     // stopped short ends its recording where it stopped, so that it replays
-    // to that moment and no further.
+    // to that moment and no further: as far as its keys are final.
     if (game.Progress == qv::Stage::Ended) {
-        session->Finish(clock.Now());
+        session->Finish(clock->Now());
     } else {
-        qv_page_record_end(qv::EndLine(pc.Now()).c_str());
+        qv_page_record_end(qv::EndLine(std::min(pc.Now(), clock->RecordedBefore())).c_str());
         session->Leave();
     }
     host.Announce(StageName(qv::Stage::Ended));
@@ -182,7 +210,7 @@ int PlayHere() {
     if (!watched) host.EndWanted = [] { return qv::PageNetRole() != 0; };
     qv::Machine pc(host, settings);
     qv::Game game(pc);
-    const int code = RunOnPage(host, pc, game);
+    const int code = RunOnPage(host, pc, game, PageTrace(game), PageTraced());
     if (host.EndWanted && host.EndWanted()) return TurnedOnline;
     host.Announce(StageName(qv::Stage::Ended));
     host.Ended(code);

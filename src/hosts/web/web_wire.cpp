@@ -6,7 +6,9 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 #include <variant>
 
 // www/online.js keeps Module.qvNet while the page plays online; without it
@@ -38,8 +40,9 @@ EM_ASYNC_JS(void, qv_net_sleep, (double ms), {
         Module.qvWake = done;
     });
 });
-EM_JS(void, qv_net_started, (int delayTicks, double delayMs, int roundTripMs, int silenceMs), {
-    if (Module.qvNet) Module.qvNet.started(delayTicks, delayMs, roundTripMs, silenceMs);
+EM_JS(int, qv_net_lockstep, (), { return Module.qvNet && Module.qvNet.lockstep ? 1 : 0; });
+EM_JS(void, qv_net_started, (int rollback, int delayTicks, double delayMs, int roundTripMs, int silenceMs), {
+    if (Module.qvNet) Module.qvNet.started(rollback != 0, delayTicks, delayMs, roundTripMs, silenceMs);
 });
 EM_JS(void, qv_net_round_trip, (double ms), {
     if (Module.qvNet) Module.qvNet.roundTrip(ms);
@@ -50,6 +53,11 @@ EM_ASYNC_JS(int, qv_net_again, (), {
 });
 EM_JS(void, qv_net_stalls, (double count, double longestMs, double totalMs), {
     if (Module.qvNet) Module.qvNet.stalls(count, longestMs, totalMs);
+});
+// `byTicks`: how many corrections played each number of ticks again.
+EM_JS(void, qv_net_corrections, (double count, double ticks, double most, const double* byTicks, int size), {
+    if (Module.qvNet && Module.qvNet.corrections)
+        Module.qvNet.corrections(count, ticks, most, Array.from(HEAPF64.subarray(byTicks >> 3, (byTicks >> 3) + size)));
 });
 EM_JS(void, qv_net_ended, (const char* reason), {
     if (Module.qvNet) Module.qvNet.ended(UTF8ToString(reason));
@@ -86,14 +94,23 @@ void WebWire::Send(const net::Message& message, bool reliable) {
 
 int PageNetRole() { return qv_net_role(); }
 void PageNetSleep(double ms) { qv_net_sleep(ms); }
-void PageNetStarted(std::uint8_t delayTicks, std::uint32_t roundTripMs) {
-    qv_net_started(delayTicks, static_cast<double>(delayTicks) * static_cast<double>(net::TickPeriod) / 1e6,
+bool PageNetLockstepAsked() { return qv_net_lockstep() != 0; }
+void PageNetStarted(bool rollback, std::uint8_t delayTicks, std::uint32_t roundTripMs) {
+    qv_net_started(rollback ? 1 : 0, delayTicks,
+                   static_cast<double>(delayTicks) * static_cast<double>(net::TickPeriod) / 1e6,
                    static_cast<int>(roundTripMs), static_cast<int>(net::SilenceLimit.count()));
 }
 bool PageNetAgain() { return qv_net_again() != 0; }
 void PageNetStalls(const net::Stalls& stalls) {
     qv_net_stalls(static_cast<double>(stalls.Count), static_cast<double>(stalls.Longest) / 1e6,
                   static_cast<double>(stalls.Total) / 1e6);
+}
+void PageNetCorrections(const net::Corrections& made) {
+    std::array<double, std::tuple_size_v<decltype(made.ByTicks)>> byTicks{};
+    std::copy(made.ByTicks.begin(), made.ByTicks.end(), byTicks.begin());
+    qv_net_corrections(static_cast<double>(made.Count), static_cast<double>(made.TicksPlayedAgain),
+                       static_cast<double>(made.MostTicksPlayedAgain), byTicks.data(),
+                       static_cast<int>(byTicks.size()));
 }
 void PageNetEnded(net::MatchEnd reason) { qv_net_ended(net::MatchEndName(reason)); }
 

@@ -8,15 +8,25 @@
 // $QV_OUTAGE runs that many seconds into play (it cuts the first home's
 // uplink for a second): every pair must stay connected through it, hear the
 // other page again after it, and play its match on to the same end.
-// Prints one line per pair and the figures (the input delays chosen, the
-// stalls a minute of play and the longest, the messages the pages sent on
-// "advances" and the share they held back while the channel's queue was
-// long); ends with "N passed, N failed".
-// Usage: node home_routers.cjs URL CHROMIUM_1 CHROMIUM_2 MODE PAIRS SECONDS [OUTAGE_AT]
+// Prints one line per pair and the figures (the clock and the input delays
+// chosen, the stalls a minute of play and the longest, the corrections a
+// minute and the ticks each played again, each page's main thread per wall
+// second of driving, the messages the pages sent on "advances" and the
+// share they held back while the channel's queue was long); ends with
+// "N passed, N failed".
+// Usage: [QV_CLOCK=lockstep] [QV_FIGURES=DIR]
+//   node home_routers.cjs URL CHROMIUM_1 CHROMIUM_2 MODE PAIRS SECONDS [OUTAGE_AT]
 //   MODE: direct (STUN finds the path) or relay (?relay: TURN only)
+//   QV_CLOCK=lockstep: the pages ask for the lockstep clock (?lockstep);
+//   QV_CLOCK=both: every second pair does
+//   QV_FIGURES: each match's files go into a folder DIR/MODE-pairN-CLOCK, as
+//   tests/hosts/net/shown_figures.py reads them: each page's own keys at the
+//   moments pressed, shown trace, trace and figures, and the recording
 'use strict';
 
 const { spawn } = require('child_process');
+const fs = require('fs');
+const path = require('path');
 const { chromium } = require('playwright-core');
 
 const { launchChromium, webrtcFlags } = require('./chromium.cjs');
@@ -28,6 +38,10 @@ const pairs = Number(pairsText);
 const seconds = Number(secondsText);
 const outageAt = outageText ? Number(outageText) : null;
 const server = new URL(url).hostname;
+// Which pairs ask for lockstep: all, or with "both" every second one, so
+// that the two clocks' figures come from the same run on the same machine.
+const lockstepPair = (index) => process.env.QV_CLOCK === 'lockstep' || (process.env.QV_CLOCK === 'both' && index % 2 === 1);
+const figuresDir = process.env.QV_FIGURES || null;
 
 const flags = webrtcFlags(server);
 
@@ -86,7 +100,7 @@ async function load(page, address) {
 }
 
 async function one(first, second, index) {
-  const query = mode === 'relay' ? '?relay&trace' : '?trace';
+  const query = (mode === 'relay' ? '?relay&trace' : '?trace') + (lockstepPair(index) ? '&lockstep' : '');
   const address = url + query;
   const a = await (await first.newContext()).newPage();
   await load(a, address);
@@ -131,8 +145,35 @@ async function main() {
     const matches = await Promise.all(live.map((r, i) => playMatch(r.a, r.b, {
       playMs: seconds * 1000,
       during: outageAt !== null && i === 0 ? outage : null,
+      cpu: true,
     })));
+    if (figuresDir) {
+      // A folder a match, as tests/hosts/net/shown_figures.py reads them;
+      // a page's seconds are those of play.
+      matches.forEach((m, i) => {
+        const folder = path.join(figuresDir, `${mode}${outageAt !== null ? '-outage' : ''}-pair${live[i].index + 1}-` +
+          `${m.online[0].clock}`);
+        fs.mkdirSync(folder, { recursive: true });
+        fs.writeFileSync(path.join(folder, 'recording.qvs'), m.recordings[0]);
+        [0, 1].forEach((p) => {
+          const o = m.online[p];
+          const made = o.corrections || { count: 0, byTicks: [] };
+          const stalls = o.stalls || { count: 0, longestMs: 0 };
+          fs.writeFileSync(path.join(folder, `keys-${p + 1}.qvs`), m.presses[p]);
+          fs.writeFileSync(path.join(folder, `shown-${p + 1}.jsonl`), m.shown[p]);
+          fs.writeFileSync(path.join(folder, `trace-${p + 1}.jsonl`), m.traces[p]);
+          fs.writeFileSync(path.join(folder, `stats-${p + 1}.json`), JSON.stringify({ clock: o.clock,
+            wall_s: playSeconds(m.traces[p]), stalls: stalls.count, longest_stall_ms: stalls.longestMs,
+            corrections: made.count, played_again: made.byTicks, exit: o.state === 'disagreed' ? 5 : 0 }));
+        });
+      });
+    }
     const delays = {};
+    const clocks = {};
+    let corrections = 0;
+    let ticksAgain = 0;
+    let mostAgain = 0;
+    const cpus = {};  // clock -> each page's main thread
     let desyncs = 0;
     let unfinished = 0;
     let stalls = 0;
@@ -146,6 +187,14 @@ async function main() {
       if (!(m.started && m.playing && m.result && m.ended) || m.online.some((o) => o.state !== 'over')) unfinished += 1;
       const delay = m.online[0].delayTicks;
       delays[delay] = (delays[delay] || 0) + 1;
+      for (const o of m.online) {
+        clocks[o.clock] = (clocks[o.clock] || 0) + 1;
+        const made = o.corrections || { count: 0, ticks: 0, mostTicks: 0 };
+        corrections += made.count;
+        ticksAgain += made.ticks;
+        mostAgain = Math.max(mostAgain, made.mostTicks);
+      }
+      if (m.cpu) m.cpu.forEach((c, p) => (cpus[m.online[p].clock] = cpus[m.online[p].clock] || []).push(c));
       const seen = m.online.map((o) => o.stalls || { count: 0, longestMs: 0 });
       const played = playSeconds(m.traces[0]);
       stalls += seen[0].count + seen[1].count;
@@ -153,16 +202,30 @@ async function main() {
       playMinutes += played / 60;
       sent += m.online[0].sent + m.online[1].sent;
       held += m.online[0].held + m.online[1].held;
-      console.log(`pair ${live[i].index + 1}: match of ${played.toFixed(1)} s of play, input delay ${delay} ticks, ` +
+      console.log(`pair ${live[i].index + 1}: match of ${played.toFixed(1)} s of play, ${m.online[0].clock}, input delay ${delay} ticks, ` +
         `stalls ${seen.map((x) => `${x.count} (longest ${x.longestMs.toFixed(0)} ms)`).join(' / ')}; ` +
+        `corrections ${m.online.map((o) => (o.corrections ? o.corrections.count : 0)).join(' / ')}; ` +
         `sent ${m.online.map((o) => o.sent).join(' / ')}, held back ${m.online.map((o) => o.held).join(' / ')}; ` +
         `${m.online.map((o) => o.state).join('/')}` + (same ? '' : `; traces differ: ${firstDifference(m.traces[0], m.traces[1])}`));
     });
     check(`every match ends the same on both pages (${mode}${outageAt !== null ? ', with an outage' : ''})`,
       desyncs === 0, `${desyncs} desyncs in ${matches.length} matches`);
     check('every match is played to its end on both pages', unfinished === 0, `${unfinished} not`);
+    const pageMinutes = playMinutes * 2 || 1;
+    const spread = (list) => `${percentile(list, 0).toFixed(0)} / ${percentile(list, 0.5).toFixed(0)} / ` +
+      `${percentile(list, 1).toFixed(0)}`;
+    const cpuText = Object.keys(cpus).sort().map((clock) => {
+      const sorted = (key) => cpus[clock].map((c) => c[key]).sort((x, y) => x - y);
+      return `${clock}: tasks ${spread(sorted('tasks'))} ms/s, scripts ${spread(sorted('script'))} ms/s, ` +
+        `frames put on the canvas ${spread(sorted('presents'))} a second`;
+    }).join('; ');
     console.log(`match figures (${mode}${outageAt !== null ? ', with an outage' : ''}): ${matches.length} matches, ` +
-      `${desyncs} desyncs; input delay chosen (ticks: matches) ${JSON.stringify(delays)}; ` +
+      `${desyncs} desyncs; clocks (pages) ${JSON.stringify(clocks)}; ` +
+      `${(corrections / pageMinutes).toFixed(1)} corrections a minute on each page, ` +
+      `${(ticksAgain / (corrections || 1)).toFixed(1)} ticks played again each on average, at most ${mostAgain}; ` +
+      `main thread per wall second of driving (min / median / max over the pages) ${cpuText}`);
+    console.log(`match figures (${mode}${outageAt !== null ? ', with an outage' : ''}): ` +
+      `input delay chosen (ticks: matches) ${JSON.stringify(delays)}; ` +
       `${(playMinutes * 2).toFixed(1)} page-minutes of play, ${(stalls / (playMinutes * 2 || 1)).toFixed(1)} stalls a minute ` +
       `on each page, the longest ${longest.toFixed(0)} ms; ${held} of ${sent + held} messages on "advances" held back ` +
       `(${(100 * held / (sent + held || 1)).toFixed(1)} %) as the channel's queue was long`);

@@ -15,9 +15,12 @@
 # the TURN relay only, then PAIRS direct pairs while the first home's uplink
 # is cut for one second in the middle of play (home_routers.cjs).
 #
-#   [QV_DELAY=75+15] [QV_LOSS=5] [QV_RUNS="direct relay"] \
+#   [QV_DELAY=75+15] [QV_LOSS=5] [QV_RUNS="direct relay"] [QV_CLOCK=lockstep] [QV_FIGURES=DIR] \
 #     home_routers.sh SITE_DIR PLAYWRIGHT_MODULES [PAIRS [SECONDS]]
-# QV_RUNS picks some of the runs: direct, relay, outage.
+# QV_RUNS picks some of the runs: direct, relay, outage. The pages play on
+# the rollback clock; QV_CLOCK=lockstep has them ask for lockstep, for the
+# figures before it, and QV_CLOCK=both every second pair. QV_FIGURES=DIR keeps every match's traces, shown traces
+# and recordings there (home_routers.cjs).
 #
 # Needs root, coturn's turnserver, vde_switch, wirefilter and nft; without
 # them it says why and exits 77. Nothing leaves the namespaces, no name is

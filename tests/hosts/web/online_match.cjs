@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Two headless Chromium pages play online through the page's server
 // (tools/serve-page):
-//   1. a match with scripted keys on both sides (online_play.cjs): both
-//      pages' frame traces are identical line for line; each page's
-//      recording holds both players' keys, the two are the same, and the
-//      Node.js and native replay tools replay it to the pages' trace, byte
-//      for byte; then another match over the same connection, once both
+//   1. a match with scripted keys on both sides (online_play.cjs), on the
+//      rollback clock: both pages' frame traces (of the confirmed frames)
+//      are identical line for line; each page's recording holds both
+//      players' keys, the two are the same, and the Node.js and native
+//      replay tools replay it to the pages' trace, byte for byte; each
+//      page's shown trace begins as the trace does; then another match over the same connection, once both
 //      pages pressed "Play again" (the one that has not yet is told the
 //      other did); then "Play again" once more, and the other page closes:
-//      the first says so, and offers a new online match;
+//      the first says so, and offers a new online match; then a match on
+//      the lockstep clock (?lockstep on the host's page only: it chooses),
+//      the same on both pages and in its replay;
 //   2. a match whose digests one page misreports: both stop, say so, and
 //      offer the match's keys to save.
 // Usage: node online_match.cjs SITE_DIR NODE_REPLAY_TOOL NATIVE_REPLAY_TOOL OUT_DIR
@@ -43,8 +46,10 @@ function replayed(command, script, name) {
   return fs.readFileSync(out, 'utf8');
 }
 
-// A host page and the page that opened its link, one in each browser.
-async function pair(browsers, url, errors, setup) {
+// A host page and the page that opened its link, one in each browser, both
+// opened with ?trace, the host with the options in `query` (its choices are
+// the match's).
+async function pair(browsers, url, errors, setup, query = '?trace') {
   const pages = [];
   for (const browser of browsers) {
     const page = await (await browser.newContext()).newPage();
@@ -52,7 +57,7 @@ async function pair(browsers, url, errors, setup) {
     pages.push(page);
   }
   const [host, joiner] = pages;
-  await host.goto(`${url}?trace`);
+  await host.goto(`${url}${query}`);
   await host.click('#play-online');
   await host.waitForFunction(() => window.qvOnline.state === 'waiting', null, { timeout: 30000 });
   const link = await host.inputValue('#online-address');
@@ -70,8 +75,9 @@ async function main() {
     // --- 1. A match, the same on both pages and in both replays ------------------------
     const [host, joiner] = await pair(browsers, url, errors);
     const match = await playMatch(host, joiner);
-    check('both pages start the match and say the input delay', match.started &&
-      match.startTexts.every((text) => /input delay \d+ ticks? \(\d+ ms\)\.$/.test(text)), JSON.stringify(match.startTexts));
+    check('both pages start the match on the rollback clock and say their keys act at once', match.started &&
+      match.online.every((o) => o.clock === 'rollback' && o.delayTicks === 0) &&
+      match.startTexts.every((text) => /, your keys act at once\.$/.test(text)), JSON.stringify(match.startTexts));
     check('Space on the host starts play on both', match.playing);
     check('play ends on both (Esc on the host)', match.result);
     check('a key on the joiner ends the program on both', match.ended);
@@ -95,6 +101,10 @@ async function main() {
     const byNative = replayed([nativeTool], script, 'native-replay');
     check('the native replay tool replays it to the pages\' trace', byNative === traces[0],
       `first difference: ${firstDifference(traces[0], byNative)}`);
+    // Title frames are never guessed; in play the shown frames may be.
+    const titleOf = (text) => text.split('\n').filter((line) => line.includes('"screen":"title"')).join('\n');
+    check('each page\'s shown trace holds the title as its trace does', match.shown.every((text) =>
+      text.length > 0 && titleOf(text) === titleOf(traces[0])), match.shown.map((text) => text.length).join(' / '));
     check('the match over, both pages say so', match.online.every((o) => o.state === 'over'),
       JSON.stringify(match.online.map((o) => o.text)));
 
@@ -124,6 +134,19 @@ async function main() {
         newMatch: !document.getElementById('ended-online-new').hidden })), () => null);
     check('after "Play again", the other page closing is said on the picture, with a new online match offered',
       dead && dead.newMatch && /^The other player closed or reloaded their page/.test(dead.text), JSON.stringify(dead));
+
+    // --- The lockstep clock, as ?lockstep on the host's page asks -------------------------
+    const [stepHost, stepJoiner] = await pair(browsers, url, errors, null, '?trace&lockstep');
+    const stepped = await playMatch(stepHost, stepJoiner, { playMs: 2000 });
+    check('with ?lockstep on the host\'s page both play on the lockstep clock and say the input delay', stepped.started &&
+      stepped.ended && stepped.online.every((o) => o.clock === 'lockstep' && o.delayTicks > 0) &&
+      stepped.startTexts.every((text) => /input delay \d+ ticks? \(\d+ ms\)\.$/.test(text)),
+    JSON.stringify(stepped.startTexts));
+    fs.writeFileSync(path.join(outDir, 'lockstep.qvs'), stepped.recordings[0]);
+    const stepReplay = replayed([nativeTool], path.join(outDir, 'lockstep.qvs'), 'lockstep-replay');
+    check('it is the same on both pages and in its replay', stepped.traces[0] === stepped.traces[1] &&
+      stepReplay === stepped.traces[0],
+    `first difference: ${firstDifference(stepped.traces[0], stepped.traces[1])}; ${firstDifference(stepped.traces[0], stepReplay)}`);
 
     // --- 2. Digests that disagree ------------------------------------------------------
     // The joiner misreports every digest it sends (type 7: the hash's last byte).

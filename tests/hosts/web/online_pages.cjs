@@ -84,7 +84,7 @@ async function main() {
     check('over host candidates alone', tried.here.join() === 'host' && tried.there.join() === 'host', JSON.stringify(tried));
     const rtt = await Promise.all([a.page, b].map((p) =>
       p.waitForFunction(() => window.qvOnline.roundTripMs !== null, null, { timeout: 10000 }).then(() => said(p), () => null)));
-    check('both show the round trip', rtt.every((t) => /^Connected to the other player directly: round trip \d+ ms(, input delay \d+ ticks? \(\d+ ms\))?\.$/.test(t || '')),
+    check('both show the round trip', rtt.every((t) => /^Connected to the other player directly: round trip \d+ ms(, your keys act at once)?\.$/.test(t || '')),
       JSON.stringify(rtt));
 
     // --- A third page, an unknown code -----------------------------------------------

@@ -4,8 +4,10 @@
 // for `playMs` (each page also with the other key set, which drives its own
 // car too) unless play ends by itself first, the host ends play with Esc and
 // a key of the joiner ends the program. Returns what each page reached, what
-// they said as the match began, their frame traces and recordings, and their
-// window.qvOnline at the end.
+// they said as the match began, their frame traces (of the confirmed
+// frames), their shown traces (the frames they showed, guessed ones
+// included), their own keys at the moments pressed, their recordings, and
+// their window.qvOnline at the end.
 'use strict';
 
 const { stage: reaches } = require('./browser_checks.cjs');
@@ -41,21 +43,59 @@ async function drive(page, steps, playMs) {
 
 const onlineOf = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.qvOnline)));
 
-// Both pages must show the match's title first (the delay chosen).
+// Both pages must show the match's title first (its clock chosen).
 async function started(pages) {
   return Promise.all(pages.map((page) => page.waitForFunction(
-    () => window.qvOnline.delayTicks > 0 && document.body.dataset.stage === 'title', null, { timeout: 60000 })
+    () => window.qvOnline.clock !== null && document.body.dataset.stage === 'title', null, { timeout: 60000 })
     .then(() => true, () => false)));
 }
 
-async function playMatch(host, joiner, { playMs = 3000, during = null } = {}) {
+// The page's main thread (where the game runs) so far, in CPU seconds
+// (the DevTools Protocol's thread time), and the frames it put on the
+// canvas, beside the wall clock.
+async function mainThread(page, session) {
+  const { metrics } = await session.send('Performance.getMetrics');
+  const value = (name) => metrics.find((m) => m.name === name).value;
+  return { tasks: value('TaskDuration'), script: value('ScriptDuration'),
+    presents: await page.evaluate(() => window.qvPresents), wall: Date.now() / 1000 };
+}
+
+// Counts the frames the game hands the canvas in window.qvPresents.
+function countPresents() {
+  window.qvPresents = 0;
+  const present = Module.qvPresent;
+  Module.qvPresent = (pixels) => {
+    window.qvPresents += 1;
+    present(pixels);
+  };
+}
+
+// With `cpu`, out.cpu has each page's main thread per wall second of
+// driving: all its tasks and its scripts (the game's module among them), in
+// ms/s, and the frames put on its canvas a second.
+async function playMatch(host, joiner, { playMs = 3000, during = null, cpu = false } = {}) {
   const pages = [host, joiner];
   const out = { started: (await started(pages)).every(Boolean) };
   out.startTexts = await Promise.all(pages.map((page) => page.evaluate(() => window.qvOnline.text)));
+  const sessions = cpu ? await Promise.all(pages.map(async (page) => {
+    const session = await page.context().newCDPSession(page);
+    await session.send('Performance.enable', { timeDomain: 'threadTicks' });
+    await page.evaluate(countPresents);
+    return session;
+  })) : [];
   await host.waitForTimeout(500);
   await host.keyboard.press('Space', { delay: 80 });
   out.playing = (await Promise.all(pages.map((page) => stage(page, 'playing')))).every(Boolean);
+  const before = await Promise.all(sessions.map((session, i) => mainThread(pages[i], session)));
   await Promise.all([drive(host, drives[0], playMs), drive(joiner, drives[1], playMs), during ? during() : null]);
+  const after = await Promise.all(sessions.map((session, i) => mainThread(pages[i], session)));
+  if (cpu) {
+    out.cpu = after.map((a, i) => {
+      const wall = a.wall - before[i].wall;
+      return { tasks: (1000 * (a.tasks - before[i].tasks)) / wall, script: (1000 * (a.script - before[i].script)) / wall,
+        presents: (a.presents - before[i].presents) / wall };
+    });
+  }
   await host.waitForTimeout(500);
   if ((await stageOf(host)) === 'playing') await host.keyboard.press('Escape', { delay: 80 });
   const shut = ['result', 'second-key', 'ended'];
@@ -65,8 +105,10 @@ async function playMatch(host, joiner, { playMs = 3000, during = null } = {}) {
   await joiner.waitForTimeout(800);
   await joiner.keyboard.press('KeyH', { delay: 80 });
   out.ended = (await Promise.all(pages.map((page) => stage(page, 'ended')))).every(Boolean);
-  out.traces = await Promise.all(pages.map(async (page) =>
-    (await page.evaluate(() => window.qvTraceLines)).map((line) => `${line}\n`).join('')));
+  const lines = (page, name) => page.evaluate((n) => window[n], name).then((list) => list.map((line) => `${line}\n`).join(''));
+  out.traces = await Promise.all(pages.map((page) => lines(page, 'qvTraceLines')));
+  out.shown = await Promise.all(pages.map((page) => lines(page, 'qvShownLines')));
+  out.presses = await Promise.all(pages.map((page) => page.evaluate(() => window.qvPressLines.join(''))));
   out.recordings = await Promise.all(pages.map((page) => page.evaluate(() => window.qvRecording())));
   out.online = await Promise.all(pages.map(onlineOf));
   return out;
