@@ -79,6 +79,18 @@ def update_text(update: Update, watchers: Optional[int]) -> str:
     return text
 
 
+async def write(request: web.Request, response: web.StreamResponse, data: bytes) -> None:
+    """A piece for a watcher, waiting at most WRITE_SECONDS for it to read.
+    Where the kernel took all that was written before, a piece this small is
+    taken at once: the timed wait, a task and a timer each time (most of
+    what a watcher costs the server), is left out."""
+    transport = request.transport
+    if transport is not None and transport.get_write_buffer_size() == 0 and len(data) <= SLICE:
+        await response.write(data)
+    else:
+        await asyncio.wait_for(response.write(data), WRITE_SECONDS)
+
+
 def refusal(status: int, reason: str) -> web.Response:
     return web.Response(status=status, text=reason + "\n", headers={"Cache-Control": "no-store"})
 
@@ -140,14 +152,14 @@ class Watchers:
         try:
             await response.prepare(request)
             for at in range(0, len(first.text), SLICE):
-                await asyncio.wait_for(response.write(first.text[at:at + SLICE].encode()), WRITE_SECONDS)
+                await write(request, response, first.text[at:at + SLICE].encode())
             text = update_text(first._replace(text=""), None)
             if outbox.told is None:
                 outbox.told = first.watchers
             ended = first.ended
             while not outbox.overflowed:
                 if text:
-                    await asyncio.wait_for(response.write(text.encode()), WRITE_SECONDS)
+                    await write(request, response, text.encode())
                 if ended:
                     await response.write_eof()
                     return response
