@@ -36,6 +36,11 @@ COUNT = """
 local watchers = 0
 for _, n in ipairs(redis.call('HVALS', KEYS[3])) do watchers = watchers + tonumber(n) end
 """
+# KEYS: state. ARGV: seconds kept.
+OPEN = """
+redis.call('HSET', KEYS[1], 'x', '0', 'h', '')
+redis.call('EXPIRE', KEYS[1], ARGV[1])
+"""
 # KEYS: state, script, watchers. ARGV: text, horizon, limit, channel, seconds kept.
 # -1: no such match being played; -2: too long; else the watchers.
 APPEND = COUNT + """
@@ -122,9 +127,8 @@ class RedisMatches(LiveMatches):
 
     async def open(self) -> str:
         code = new_watch_code()
-        self.link.post("HSET", STATE + code, "x", "0", "h", "")
         try:
-            await self.link.call("EXPIRE", STATE + code, int(KEPT_SECONDS))
+            await self.link.call("EVAL", OPEN, 1, STATE + code, int(KEPT_SECONDS))
         except FAILURES as error:
             self.link.went_wrong(error)
             raise Refused(UNREACHABLE) from None
