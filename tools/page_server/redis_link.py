@@ -25,6 +25,7 @@ from connections import Notice
 PREFIX = "qv:"
 PROCESS_CHANNEL = PREFIX + "process:"  # a process's name -> its own channel
 FAILURES = (redis.exceptions.RedisError, OSError)
+STOP_SECONDS = 2.0
 
 Command = tuple[Any, ...]
 Hear = Callable[[str], Awaitable[None]]
@@ -41,7 +42,8 @@ class Link:
         self._down = Notice(time.monotonic)
         self._listeners: dict[str, Hear] = {}
         self._subscribed: dict[str, asyncio.Future[None]] = {}
-        self._tasks: list[asyncio.Task[None]] = []
+        self._tasks: list[asyncio.Task[None]] = []  # the writer, then the reader
+        self._stopping = False
 
     async def start(self, hear: Hear) -> None:
         """Connects, then hears every message on this process's channel;
@@ -55,12 +57,22 @@ class Link:
             raise ConnectionError(str(error)) from None
 
     async def stop(self) -> None:
-        for task in self._tasks:
-            task.cancel()
-        await asyncio.gather(*self._tasks, return_exceptions=True)
+        """What was asked goes out first, then both connections close. A
+        cancelled command can be lost inside Redis's library without the
+        cancellation: no wait here is unbounded."""
+        self._stopping = True
+        self._waiting.set()
+        if self._tasks:
+            await asyncio.wait(self._tasks[:1], timeout=STOP_SECONDS)
+            for task in self._tasks:
+                task.cancel()
+            await asyncio.wait(self._tasks, timeout=STOP_SECONDS)
         self._tasks = []
-        await self._pubsub.reset()
-        await self.client.close()
+        for closing in (self._pubsub.reset(), self.client.close()):
+            try:
+                await asyncio.wait_for(closing, STOP_SECONDS)
+            except (*FAILURES, asyncio.TimeoutError):
+                pass
 
     async def listen(self, channel: str, hear: Hear) -> None:
         """Hears the messages on a channel from the moment this returns."""
@@ -101,7 +113,7 @@ class Link:
         self._down.happened(lambda count: f"./web: Redis: {type(error).__name__}: {error} ({count} time(s))")
 
     async def _write_forever(self) -> None:
-        while True:
+        while not (self._stopping and not self._queue):
             await self._waiting.wait()
             self._waiting.clear()
             batch, self._queue = self._queue, []

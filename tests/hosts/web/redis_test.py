@@ -7,10 +7,11 @@ reach one process or two, and a third page on a third process hears the
 match is full; leaving and refusals are heard across processes as within
 one; a page joining a room whose process died hears the code is unknown;
 with Redis gone pages still meet within a process, a join elsewhere is one
-clear refusal, and rooms are shared again once Redis is back; --processes
-runs several processes on one port. The store of live matches passes the
-in-memory store's checks with the host on one process and the watchers on
-another. Skips (exit 77) without redis-server or python3-redis.
+clear refusal, and rooms are shared again once Redis is back; a process
+stops whatever it has on its way to Redis; --processes runs several
+processes on one port. The store of live matches passes the in-memory
+store's checks with the host on one process and the watchers on another.
+Skips (exit 77) without redis-server or python3-redis.
     redis_test.py
 """
 
@@ -290,6 +291,41 @@ class RedisGone(unittest.TestCase):
             for server in servers:
                 self.assertNotIn("Traceback", server.output())
                 server.stop()
+            redis.stop()
+
+
+class Stopping(unittest.TestCase):
+    def test_a_process_stops_while_commands_are_on_their_way(self):
+        """Redis's library can lose a cancellation inside a command: stopping
+        must not wait for one (it had, now and then, for ever)."""
+        redis = Redis()
+
+        async def hear(_):
+            pass
+
+        async def stop_while_busy():
+            stopped = 0
+            for _ in range(20):
+                link = redis_link.Link(redis.url)
+                await link.start(hear)
+
+                async def busy():
+                    while True:
+                        for _ in range(50):
+                            link.post("INCR", "qv:test:busy")
+                        await link.call("PING")
+                task = asyncio.ensure_future(busy())
+                await asyncio.sleep(0.05)
+                task.cancel()
+                try:
+                    await asyncio.wait_for(link.stop(), 30)
+                    stopped += 1
+                except asyncio.TimeoutError:
+                    pass
+            return stopped
+        try:
+            self.assertEqual(run(stop_while_busy()), 20)
+        finally:
             redis.stop()
 
 
