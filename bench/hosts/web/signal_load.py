@@ -9,14 +9,22 @@
 - Connected pages held: pages in rooms that wait for their friend, up to
   PAGES, with the server's memory per page, and the pairing rate while they
   are held.
+With --redis the server shares its rooms through a redis-server of the
+bench's own on 127.0.0.1 (its CPU given too), and with --processes N runs
+as N processes on the one port, pinned to N cores: a pair's two pages then
+reach different processes N-1 times in N. --server runs another
+tools/serve-page (an older checkout's, to compare).
 A measurement, not a test.
-    bench/hosts/web/signal_load.py [SECONDS] [PAGES] [CLIENT_PROCESSES]
+    bench/hosts/web/signal_load.py [SECONDS] [PAGES] [CLIENT_PROCESSES] [--redis] [--processes N] [--server PATH]
 """
 
+import argparse
 import asyncio
 import json
 import multiprocessing
 import os
+import resource
+import socket
 import subprocess
 import sys
 import tempfile
@@ -34,6 +42,30 @@ SDP = "v=0\r\n" + "a=candidate-free line of a usual offer\r\n" * 30  # about 1.2
 CANDIDATE = {"candidate": {"candidate": "candidate:842163049 1 udp 1677729535 192.0.2.7 50123 typ srflx "
                            "raddr 10.0.0.2 rport 50123 generation 0", "sdpMid": "0", "sdpMLineIndex": 0,
                            "usernameFragment": "Xy1z"}}
+
+
+def redis_server():
+    """A redis-server of the bench's own on a free port of 127.0.0.1, nothing
+    kept on disk; the process and its URL, once it answers."""
+    port = free_port()
+    process = subprocess.Popen(["redis-server", "--port", str(port), "--bind", "127.0.0.1", "--save", "",
+                                "--appendonly", "no"], stdout=subprocess.DEVNULL)
+    for _ in range(200):
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1) as sock:
+                sock.sendall(b"PING\r\n")
+                if sock.recv(16) == b"+PONG\r\n":
+                    return process, f"redis://127.0.0.1:{port}"
+        except OSError:
+            time.sleep(0.05)
+    process.kill()
+    raise RuntimeError("redis-server did not start")
+
+
+def server_processes(pid):
+    """The server's process and the ones it started (--processes)."""
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [pid] + [int(p) for p in f.read().split()]
 
 
 def cpu_seconds(pid):
@@ -128,33 +160,50 @@ def hold_process(url, origin, pages, ready, stop):
 
 
 def main():
-    seconds = float(sys.argv[1]) if len(sys.argv) > 1 else 10.0
-    pages = int(sys.argv[2]) if len(sys.argv) > 2 else 5000
-    processes = int(sys.argv[3]) if len(sys.argv) > 3 else max(1, min(4, os.cpu_count() - 2))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("seconds", nargs="?", type=float, default=10.0)
+    parser.add_argument("pages", nargs="?", type=int, default=5000)
+    parser.add_argument("clients", nargs="?", type=int, default=max(1, min(4, (os.cpu_count() or 1) - 2)))
+    parser.add_argument("--redis", action="store_true")
+    parser.add_argument("--processes", type=int, default=1)
+    parser.add_argument("--server", default=os.path.join(ROOT, "tools", "serve-page"))
+    args = parser.parse_args()
+    seconds, pages, processes = args.seconds, args.pages, args.clients
+    hard = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))  # the clients' sockets
     folder = tempfile.mkdtemp()
     with open(os.path.join(folder, "index.html"), "w") as f:
         f.write("<!doctype html>\n")
     port = free_port()
     url, origin = f"ws://127.0.0.1:{port}/signal", f"http://127.0.0.1:{port}"
-    pin = ["taskset", "-c", str(os.cpu_count() - 1)] if os.cpu_count() > 1 else []
-    server = subprocess.Popen(pin + [os.path.join(ROOT, "tools", "serve-page"), folder, "--port", str(port),
-                                     "--rooms-per-address", "1000000", "--max-pages", str(pages + 1000)],
+    cores = os.cpu_count() or 1
+    pin = ["taskset", "-c", ",".join(str(cores - 1 - n) for n in range(args.processes))] if cores > 1 else []
+    redis = redis_server() if args.redis else None
+    sharing = ["--redis", redis[1], "--processes", str(args.processes)] if redis else []
+    server = subprocess.Popen(pin + [args.server, folder, "--port", str(port),
+                                     "--rooms-per-address", "1000000", "--max-pages", str(pages + 1000)] + sharing,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     server.stdout.readline()
+    serving = server_processes(server.pid)
+    where = ((f"{args.processes} server processes on {args.processes} cores" if args.processes > 1
+              else "the server on one core") + (" through Redis" if redis else ""))
     try:
-        cpu0 = cpu_seconds(server.pid)
+        cpu0 = sum(cpu_seconds(p) for p in serving)
+        redis0 = cpu_seconds(redis[0].pid) if redis else 0.0
         rate = pairing_rate(url, origin, seconds, processes)
-        busy = cpu_seconds(server.pid) - cpu0
-        print(f"Rooms paired a second (the server on one core, {processes} client processes, {seconds:g} s): "
-              f"{rate:.0f}; the server's core {100 * busy / seconds:.0f} % busy")
+        busy = sum(cpu_seconds(p) for p in serving) - cpu0
+        redis_busy = cpu_seconds(redis[0].pid) - redis0 if redis else 0.0
+        print(f"Rooms paired a second ({where}, {processes} client processes, {seconds:g} s): "
+              f"{rate:.0f}; the server's cores {100 * busy / seconds / args.processes:.0f} % busy"
+              + (f", redis-server's {100 * redis_busy / seconds:.0f} %" if redis else ""))
 
-        base = rss_kib(server.pid)
+        base = sum(rss_kib(p) for p in serving)
         ready, stop = multiprocessing.Event(), multiprocessing.Event()
         holder = multiprocessing.Process(target=hold_process, args=(url, origin, pages, ready, stop))
         holder.start()
         if not ready.wait(300):
             raise RuntimeError("the pages were not all held")
-        held_rss = rss_kib(server.pid)
+        held_rss = sum(rss_kib(p) for p in serving)
         rate_held = pairing_rate(url, origin, seconds, processes)
         stop.set()
         holder.join()
@@ -164,6 +213,9 @@ def main():
     finally:
         server.terminate()
         server.wait()
+        if redis:
+            redis[0].terminate()
+            redis[0].wait()
 
 
 if __name__ == "__main__":
