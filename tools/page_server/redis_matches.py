@@ -12,8 +12,10 @@ A process with watchers of a match listens to its channel and keeps a copy of th
 script: the first watcher there waits for the copy (listening first, then
 reading the script, then dropping what the channel said that the script
 already had), the others get it at once, and one message from Redis
-reaches every watcher of the process. A copy nobody watches any more is
-let go at the next sweep. A match that ended is kept KEPT_SECONDS by the
+reaches every watcher of the process. Updates the channel lost (Redis
+gone a moment) are read from Redis itself, when the next one shows the gap
+or at the next sweep. A copy nobody watches any more is let go at the next
+sweep. A match that ended is kept KEPT_SECONDS by the
 processes' sweeps (by the wall clock, which the processes share), and by
 Redis itself a minute longer; one whose host's process went away without
 ending it expires KEPT_SECONDS after its last append.
@@ -35,6 +37,14 @@ UNREACHABLE = "the match server cannot reach its other processes right now: try 
 COUNT = """
 local watchers = 0
 for _, n in ipairs(redis.call('HVALS', KEYS[3])) do watchers = watchers + tonumber(n) end
+"""
+# KEYS: state, script. ARGV: from which byte of the script.
+# {}: no such match; else {ended, horizon, updates so far, the script from there}.
+READ = """
+local ended = redis.call('HGET', KEYS[1], 'x')
+if not ended then return {} end
+return {ended, redis.call('HGET', KEYS[1], 'h'), redis.call('HGET', KEYS[1], 'n') or '0',
+        redis.call('GETRANGE', KEYS[2], ARGV[1], -1)}
 """
 # KEYS: state. ARGV: seconds kept.
 OPEN = """
@@ -97,12 +107,15 @@ class Copy:
     def __init__(self) -> None:
         self.pieces: list[str] = []
         self.updates = 0  # the match's updates in the copy, as Redis numbers them
+        self.size = 0  # the script's bytes, as Redis counts them
+        self.watchers = 0
+        self.catching_up = False  # reading what the channel lost
         self.horizon: Optional[int] = None
         self.listeners: dict[Listener, None] = {}
         self.joining = 0  # watchers on their way in
         self.ended = False
         self.ready: asyncio.Future[None] = asyncio.get_running_loop().create_future()
-        self.early: list[str] = []  # what the channel said before the script was read
+        self.early: list[str] = []  # what the channel said before the script was read, or while catching up
 
     def script(self) -> str:
         if len(self.pieces) > 1:
@@ -117,6 +130,7 @@ class RedisMatches(LiveMatches):
         self.watchers_per_match = watchers_per_match
         self.clock = clock
         self.copies: dict[str, Copy] = {}
+        self._catching: set[asyncio.Task[None]] = set()
 
     async def _run(self, script: str, code: str, *arguments: Any) -> Any:
         try:
@@ -178,7 +192,7 @@ class RedisMatches(LiveMatches):
         channel said meanwhile is kept until it is known which the script has."""
         try:
             try:
-                await self.link.listen(CHANNEL + code, lambda text: self._hear(copy, text))
+                await self.link.listen(CHANNEL + code, lambda text: self._hear(code, copy, text))
             except (*FAILURES, asyncio.TimeoutError) as error:
                 self.link.went_wrong(error)
                 raise Refused(UNREACHABLE) from None
@@ -189,14 +203,13 @@ class RedisMatches(LiveMatches):
             raise
         script = answer[3]
         copy.pieces, copy.updates, copy.horizon = [script], int(answer[4]), horizon_of(answer[2])
+        copy.size, copy.watchers = len(script.encode()), watchers
         if ended:
             await self._let_go(code, copy)
             return Update(script, copy.horizon, watchers, True)
         copy.listeners[listener] = None
         copy.ready.set_result(None)
-        for text in copy.early:
-            self._update(copy, text)
-        copy.early = []
+        self._update_early(code, copy)
         return Update(copy.script(), copy.horizon, watchers, False)
 
     def _admitted(self, answer: list[Any]) -> tuple[int, bool]:
@@ -206,27 +219,63 @@ class RedisMatches(LiveMatches):
             raise Refused(MATCH_FULL)
         return int(answer[0]), answer[1] == "1"
 
-    async def _hear(self, copy: Copy, text: str) -> None:
-        if copy.ready.done():
-            self._update(copy, text)
+    async def _hear(self, code: str, copy: Copy, text: str) -> None:
+        if copy.ready.done() and not copy.catching_up:
+            self._update(code, copy, text)
         else:
             copy.early.append(text)
 
-    def _update(self, copy: Copy, message: str) -> None:
+    def _update(self, code: str, copy: Copy, message: str) -> None:
         head, _, text = message.partition("\n")
         number, horizon, watchers, ended = head.split(" ")
         if copy.ended or int(number) <= copy.updates:  # in the script already read
             return
+        if int(number) > copy.updates + 1:  # the channel lost some (Redis went away a moment)
+            copy.early.append(message)
+            task = asyncio.ensure_future(self._catch_up(code, copy))
+            self._catching.add(task)
+            task.add_done_callback(self._catching.discard)
+            return
         copy.updates = int(number)
-        if text:
-            copy.pieces.append(text)
-        copy.horizon = horizon_of(horizon)
-        copy.ended = ended == "1"
-        update = Update(text, copy.horizon, int(watchers), copy.ended)
+        copy.watchers = int(watchers)
+        self._tell(copy, Update(text, horizon_of(horizon), copy.watchers, ended == "1"))
+
+    def _update_early(self, code: str, copy: Copy) -> None:
+        early, copy.early = copy.early, []
+        for message in early:
+            if copy.catching_up:
+                copy.early.append(message)
+            else:
+                self._update(code, copy, message)
+
+    def _tell(self, copy: Copy, update: Update) -> None:
+        if update.text:
+            copy.pieces.append(update.text)
+            copy.size += len(update.text.encode())
+        copy.horizon, copy.ended = update.horizon, update.ended
         for listener in list(copy.listeners):
             listener(update)
         if copy.ended:  # kept until the next sweep, for what is on its way in
             copy.listeners.clear()
+
+    async def _catch_up(self, code: str, copy: Copy) -> None:
+        """Reads what the copy lacks from Redis itself: updates the channel
+        lost, or a match that ended or was forgotten unheard."""
+        if copy.catching_up or copy.ended:
+            return
+        copy.catching_up = True
+        try:
+            answer = await self.link.call("EVAL", READ, 2, STATE + code, SCRIPT + code, copy.size)
+        except FAILURES as error:
+            self.link.went_wrong(error)
+            answer = None
+        copy.catching_up = False
+        if answer == []:
+            self._tell(copy, Update("", copy.horizon, copy.watchers, True))
+        elif answer is not None and int(answer[2]) > copy.updates:
+            copy.updates = int(answer[2])
+            self._tell(copy, Update(answer[3], horizon_of(answer[1]), copy.watchers, answer[0] == "1"))
+        self._update_early(code, copy)
 
     async def _let_go(self, code: str, copy: Copy) -> None:
         if self.copies.get(code) is copy:
@@ -242,8 +291,11 @@ class RedisMatches(LiveMatches):
             self.link.post("HINCRBY", WATCHERS + code, self.link.name, -1)
 
     async def sweep(self) -> None:
-        for code, copy in [(c, k) for c, k in self.copies.items() if not k.listeners and not k.joining]:
-            await self._let_go(code, copy)
+        for code, copy in list(self.copies.items()):
+            if not copy.listeners and not copy.joining:
+                await self._let_go(code, copy)
+            elif copy.ready.done():  # what the channel may have lost with nothing after it
+                await self._catch_up(code, copy)
         try:
             ended = await self.link.call("ZRANGEBYSCORE", ENDED, "-inf", repr(self.clock() - KEPT_SECONDS))
         except FAILURES as error:

@@ -10,8 +10,8 @@ with Redis gone pages still meet within a process, a join elsewhere is one
 clear refusal, and rooms are shared again once Redis is back; a process
 stops whatever it has on its way to Redis; --processes runs several
 processes on one port. The store of live matches passes the in-memory
-store's checks with the host on one process and the watchers on another.
-Skips (exit 77) without redis-server or python3-redis.
+store's checks with the host on one process and the watchers on another,
+and a watcher gets what the channel lost from Redis itself. Skips (exit 77) without redis-server or python3-redis.
     redis_test.py
 """
 
@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True
 sys.path.insert(0, HERE)
 
-from live_matches_test import StoreChecks  # noqa: E402
+from live_matches_test import MS, StoreChecks  # noqa: E402
 from signal_test import ANSWER, CANDIDATE, OFFER, Page, Server, refused  # noqa: E402
 
 if shutil.which("redis-server") is None or importlib.util.find_spec("redis") is None:
@@ -425,6 +425,31 @@ class RedisStore(StoreChecks, unittest.TestCase):
                 for link in self.store.links:
                     await link.stop()
         return asyncio.run(run())
+
+
+    def test_what_the_channel_lost_is_read_from_redis(self):
+        """Updates published while a process did not listen (Redis gone a
+        moment): the next one shows the gap, a sweep finds a lost end."""
+        async def play():
+            store = self.make_store(10)
+            code = await store.open()
+            heard = await self.watcher(store, code)
+            await store.append(code, "start 07:30:00.00\n", 0)
+            unheard = ("EVAL", redis_matches.APPEND, 3, *redis_matches.keys(code))
+            for line, horizon in (("250 down space\n", 300), ("", 400)):
+                await store.host.link.call(*unheard, line, str(horizon * MS), live_matches.SCRIPT_LIMIT,
+                                           "qv:test:nobody", 600)
+            await store.append(code, "500 up space\n", 600 * MS)
+            await self.settle()
+            await asyncio.gather(*store.watching._catching)
+            self.assertEqual(heard.script, "start 07:30:00.00\n250 down space\n500 up space\n")
+            self.assertEqual(heard.last.horizon, 600 * MS)
+            await store.host.link.call("EVAL", redis_matches.END, 4, *redis_matches.keys(code), redis_matches.ENDED,
+                                       "900 end\n", "qv:test:nobody", "1000", 660, code)
+            await store.watching.sweep()
+            self.assertEqual(heard.script, "start 07:30:00.00\n250 down space\n500 up space\n900 end\n")
+            self.assertTrue(heard.last.ended)
+        self.run_async(play())
 
 
 class RedisStoreInOneProcess(RedisStore):
