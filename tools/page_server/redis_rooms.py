@@ -199,6 +199,8 @@ class SharedRooms(Rooms):
         page = self._away.get(number)
         room = page.room if page is not None else None
         if page is None or not isinstance(room, Away):
+            if kind == "send":  # taken after this page gave up asking, or left: its stand-in goes
+                self._tell(process, {"k": "leave", "page": number})
             return
         if kind == "none":
             room.no_room()

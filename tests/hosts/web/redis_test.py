@@ -17,6 +17,7 @@ and a watcher gets what the channel lost from Redis itself. Skips (exit 77) with
 
 import asyncio
 import importlib.util
+import json
 import os
 import shutil
 import socket
@@ -292,6 +293,27 @@ class RedisGone(unittest.TestCase):
                 self.assertNotIn("Traceback", server.output())
                 server.stop()
             redis.stop()
+
+
+class LateAnswers(unittest.TestCase):
+    def test_a_room_taken_after_its_joiner_gave_up_lets_its_stand_in_go(self):
+        """A room's process that answers after the joiner's stopped waiting
+        would keep a stand-in that never speaks: it is told to let it go."""
+        class Posted:
+            name = "here"
+
+            def __init__(self):
+                self.commands = []
+
+            def post(self, *command):
+                self.commands.append(command)
+
+        link = Posted()
+        rooms = redis_rooms.SharedRooms(link, match_rooms.IceServers([], [], None, 60))
+        asyncio.run(rooms.hear(json.dumps({"k": "send", "from": "there", "page": "7",
+                                           "message": {"type": "joined"}})))
+        self.assertEqual([(c[0], c[1], json.loads(c[2])) for c in link.commands],
+                         [("PUBLISH", "qv:process:there", {"k": "leave", "page": "7", "from": "here"})])
 
 
 class Stopping(unittest.TestCase):
