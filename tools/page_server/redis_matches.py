@@ -291,11 +291,13 @@ class RedisMatches(LiveMatches):
             self.link.post("HINCRBY", WATCHERS + code, self.link.name, -1)
 
     async def sweep(self) -> None:
+        behind = []
         for code, copy in list(self.copies.items()):
             if not copy.listeners and not copy.joining:
                 await self._let_go(code, copy)
             elif copy.ready.done():  # what the channel may have lost with nothing after it
-                await self._catch_up(code, copy)
+                behind.append(self._catch_up(code, copy))
+        await asyncio.gather(*behind)  # asked all at once, in one round trip
         try:
             ended = await self.link.call("ZRANGEBYSCORE", ENDED, "-inf", repr(self.clock() - KEPT_SECONDS))
         except FAILURES as error:
