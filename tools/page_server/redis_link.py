@@ -68,7 +68,7 @@ class Link:
                 task.cancel()
             await asyncio.wait(self._tasks, timeout=STOP_SECONDS)
         self._tasks = []
-        for closing in (self._pubsub.reset(), self.client.close()):
+        for closing in (self._pubsub.reset(), self.client.close(close_connection_pool=True)):
             try:
                 await asyncio.wait_for(closing, STOP_SECONDS)
             except (*FAILURES, asyncio.TimeoutError):

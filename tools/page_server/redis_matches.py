@@ -2,23 +2,24 @@
 """Matches being played, shared by several server processes through Redis:
 a watcher on any process watches a match streamed to any other.
 
-A match is three keys: its state (a hash: the horizon, whether it ended,
-how many updates it had), its script so far (a string the host's process
-appends to) and its watchers (a hash: each process's count). Each change
-is one Lua script, so that it happens at once: an append adds the lines,
-sets the horizon and publishes them on the match's channel with the
-update's number, the horizon, the watchers in all and whether it ended.
-A process with watchers of a match listens to its channel and keeps a copy of the
-script: the first watcher there waits for the copy (listening first, then
-reading the script, then dropping what the channel said that the script
-already had), the others get it at once, and one message from Redis
-reaches every watcher of the process. Updates the channel lost (Redis
-gone a moment) are read from Redis itself, when the next one shows the gap
-or at the next sweep. A copy nobody watches any more is let go at the next
-sweep. A match that ended is kept KEPT_SECONDS by the
-processes' sweeps (by the wall clock, which the processes share), and by
-Redis itself a minute longer; one whose host's process went away without
-ending it expires KEPT_SECONDS after its last append.
+A match is three keys: its state (a hash: the horizon, whether it ended, how
+many updates it had), its script so far (a string the host's process appends
+to) and its watchers (a hash: each process's count, counted while that
+process's own key says it is there). Each change is one Lua script, so that
+it happens at once: an append adds the lines, sets the horizon and publishes
+them on the match's channel with the update's number, the horizon, the
+watchers in all and whether it ended. A process with watchers of a match
+listens to its channel and keeps a copy of the script: the first watcher
+there waits for the copy (listening first, then reading the script, then
+dropping what the channel said that the script already had), the others get
+it at once, and one message from Redis reaches every watcher of the process.
+Updates the channel lost (Redis gone a moment) are read from Redis itself,
+when the next one shows the gap or at the next sweep. A copy nobody watches
+any more is let go at the next sweep. A match that ended is kept
+KEPT_SECONDS by the processes' sweeps (by the wall clock, which the
+processes share), and by Redis itself a minute longer; one whose host's
+process went away without ending it expires KEPT_SECONDS after its last
+append.
 """
 
 import asyncio
@@ -31,12 +32,18 @@ from redis_link import FAILURES, PREFIX, Link
 
 STATE, SCRIPT, WATCHERS, CHANNEL = PREFIX + "match:", PREFIX + "script:", PREFIX + "watchers:", PREFIX + "watch:"
 ENDED = PREFIX + "ended"  # a sorted set: watch code -> when its match ended
+ALIVE = PREFIX + "alive:"  # a process's name -> a key that lasts while the process is there
+ALIVE_SECONDS = 30  # written again every sweep (5 s) and at a new watcher, at most every 10 s
 UNREACHABLE = "the match server cannot reach its other processes right now: try again later"
 
-# The watchers in all, from the counts of each process.
+# The watchers in all, from the counts of each process still there (a
+# process that went away without a word leaves its count behind).
 COUNT = """
 local watchers = 0
-for _, n in ipairs(redis.call('HVALS', KEYS[3])) do watchers = watchers + tonumber(n) end
+local counts = redis.call('HGETALL', KEYS[3])
+for i = 1, #counts, 2 do
+  if redis.call('EXISTS', '""" + ALIVE + """' .. counts[i]) == 1 then watchers = watchers + tonumber(counts[i + 1]) end
+end
 """
 # KEYS: state, script. ARGV: from which byte of the script.
 # {}: no such match; else {ended, horizon, updates so far, the script from there}.
@@ -131,6 +138,13 @@ class RedisMatches(LiveMatches):
         self.clock = clock
         self.copies: dict[str, Copy] = {}
         self._catching: set[asyncio.Task[None]] = set()
+        self._alive_until = 0.0  # by the monotonic clock: when this process's key is next to be written
+
+    def _keep_alive(self) -> None:
+        now = time.monotonic()
+        if now >= self._alive_until:
+            self._alive_until = now + ALIVE_SECONDS / 3
+            self.link.post("SET", ALIVE + self.link.name, "1", "EX", ALIVE_SECONDS)
 
     async def _run(self, script: str, code: str, *arguments: Any) -> Any:
         try:
@@ -164,6 +178,7 @@ class RedisMatches(LiveMatches):
             self.link.went_wrong(error)
 
     async def watch(self, code: str, listener: Listener) -> Update:
+        self._keep_alive()
         while True:
             copy = self.copies.get(code)
             first = copy is None
@@ -291,6 +306,7 @@ class RedisMatches(LiveMatches):
             self.link.post("HINCRBY", WATCHERS + code, self.link.name, -1)
 
     async def sweep(self) -> None:
+        self._keep_alive()
         behind = []
         for code, copy in list(self.copies.items()):
             if not copy.listeners and not copy.joining:

@@ -11,7 +11,8 @@ clear refusal, and rooms are shared again once Redis is back; a process
 stops whatever it has on its way to Redis; --processes runs several
 processes on one port. The store of live matches passes the in-memory
 store's checks with the host on one process and the watchers on another,
-and a watcher gets what the channel lost from Redis itself. Skips (exit 77) without redis-server or python3-redis.
+a watcher gets what the channel lost from Redis itself, and a process that
+went away is no longer counted. Skips (exit 77) without redis-server or python3-redis.
     redis_test.py
 """
 
@@ -471,6 +472,22 @@ class RedisStore(StoreChecks, unittest.TestCase):
             await store.watching.sweep()
             self.assertEqual(heard.script, "start 07:30:00.00\n250 down space\n500 up space\n900 end\n")
             self.assertTrue(heard.last.ended)
+        self.run_async(play())
+
+
+    def test_a_process_gone_without_a_word_is_no_longer_counted(self):
+        if not self.apart:
+            self.skipTest("needs two processes")
+
+        async def play():
+            store = self.make_store(1)
+            code = await store.open()
+            await self.watcher(store, code)  # on the watchers' process
+            with self.assertRaises(live_matches.Refused):
+                await store.host.watch(code, lambda update: None)  # the match's one place is taken
+            await store.host.link.call("DEL", redis_matches.ALIVE + store.watching.link.name)  # that process is gone
+            self.assertEqual(await store.append(code, "start 07:30:00.00\n", 0), 0)
+            await store.host.watch(code, lambda update: None)
         self.run_async(play())
 
 
