@@ -1,18 +1,18 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""The page server as several processes sharing rooms and live matches
-through Redis (a redis-server of the test's own on 127.0.0.1): two pages
-meet and pass their signalling with the same result whether their sockets
-reach one process or two, and a third page on a third process hears the
-match is full; leaving and refusals are heard across processes as within
-one; a page joining a room whose process died hears the code is unknown;
-with Redis gone pages still meet within a process, a join elsewhere is one
-clear refusal, and rooms are shared again once Redis is back; a process
-stops whatever it has on its way to Redis; --processes runs several
-processes on one port. The store of live matches passes the in-memory
-store's checks with the host on one process and the watchers on another,
-a watcher gets what the channel lost from Redis itself, and a process that
-went away is no longer counted. Skips (exit 77) without redis-server or python3-redis.
+"""The page server as several processes sharing rooms and live matches through
+Redis (a redis-server of the test's own on 127.0.0.1): two pages meet and
+pass their signalling with the same result whether their sockets reach one
+process or two, and a third page on a third process hears the match is full;
+leaving and refusals are heard across processes as within one; a page
+joining a room whose process died hears the code is unknown; with Redis gone
+pages still meet within a process, a join elsewhere is one clear refusal,
+and rooms are shared again once Redis is back; a process stops whatever it
+has on its way to Redis; --processes runs several processes on one port. The
+store of live matches passes the in-memory store's checks with the host on
+one process and the watchers on another, a watcher gets what the channel
+lost from Redis itself, and a process that went away is no longer counted.
+Skips (exit 77) without redis-server or python3-redis.
     redis_test.py
 """
 
