@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     app.add_option("--own-delay-ticks", options.OwnDelayTicks,
                    "a measuring aid, on the rollback clock: this side's keys act this many ticks after they are "
                    "pressed in play, not the session's input delay")
-        ->check(CLI::Range(0, int{qv::net::RollbackTicks}));
+        ->check(CLI::Range(0, 1));
     app.add_flag("--paced", options.Paced, "pace the machine on the wall clock, as a window does");
     app.add_flag("--lockstep", options.Lockstep,
                  "host the match in lockstep, every key acting after the delay, rather than on the rollback clock")

@@ -121,8 +121,14 @@ if ((online)); then
     "${in_b[@]}" "$netplay" "$work/player2.qvs" --paced --join "$address:$port" --code "${title##* - code }" \
         --stats "$work/peer.stats" 2>"$work/peer.err" &
     peer_pid=$!
+else
+    "$game" --tick-log "$work/ticks" &
+    game_pid=$!
 fi
-for _ in $(seq 400); do window=$(xdotool search --onlyvisible --name '^QUINDRAVOLEX$|^QUINDRAVOLEX - player 1' 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
+# Online, the window is named for the match once it has begun.
+named='^QUINDRAVOLEX$'
+((online == 0)) || named='^QUINDRAVOLEX - player 1'
+for _ in $(seq 400); do window=$(xdotool search --onlyvisible --name "$named" 2>/dev/null | head -n1) && [[ -n $window ]] && break; sleep 0.05; done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool windowfocus "$window"

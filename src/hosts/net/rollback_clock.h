@@ -65,8 +65,9 @@ public:
     bool PressAt(MachineTime when, bool down, PcKey key) override;
     // This side's keys act `ticks` after they are pressed in play too, the
     // other side hearing of them that much sooner: the session's input
-    // delay, or another to measure.
-    void DelayOwnKeys(std::uint8_t ticks) { OwnDelay = TicksTime(ticks); }
+    // delay, or another to measure. Never more than the lockstep's delay,
+    // which bounds how far ahead the other side takes our promises.
+    void DelayOwnKeys(std::uint8_t ticks) { OwnDelay = std::min(TicksTime(ticks), Peer.Steps().Delay()); }
 
     // Digests the game after each tick.
     void Entered(const Machine& machine) override;

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-2.0-or-later
 # Online matches between two quindravolex-netplay sides on 127.0.0.1:
-#  - a scripted match: both sides' traces byte-identical, each side's record
-#    of the match's keys the same, and the replay of that record giving the
-#    very same trace;
+#  - a scripted match on the rollback clock: both sides' traces
+#    byte-identical, each side's record of the match's keys the same, and the
+#    replay of that record giving the very same trace, though the sides
+#    guessed each other's keys and put the guesses right (running unpaced,
+#    each as far past the other's horizon as it may);
 #  - a joiner of another build: refused with one clear line, and the host
 #    waits on for the right one;
 #  - a peer sending what no game sends: the connection ends, in one line; a
@@ -31,8 +33,8 @@ join() { "$netplay" "$@" --join "127.0.0.1:$port" --code "$match_code" 2>"$out/j
 restored='"video_mode":3,"timer_divisor":0,"vectors_restored":true'
 
 echo "== A scripted match"
-host "$here/player1.qvs" --trace "$out/t1" --record "$out/r1"
-join "$here/player2.qvs" --trace "$out/t2" --record "$out/r2" || fail "the joining side ended with $?"
+host "$here/player1.qvs" --trace "$out/t1" --record "$out/r1" --stats "$out/s1"
+join "$here/player2.qvs" --trace "$out/t2" --record "$out/r2" --stats "$out/s2" || fail "the joining side ended with $?"
 wait "$host_pid" || fail "the hosting side ended with $?"
 cmp "$out/t1" "$out/t2" || fail "the two sides' traces differ"
 cmp "$out/r1" "$out/r2" || fail "the two sides recorded different keys"
@@ -40,7 +42,9 @@ cmp "$out/r1" "$out/r2" || fail "the two sides recorded different keys"
 cmp "$out/t1" "$out/replayed" || fail "the replay of the match's keys differs from the match"
 grep -q '"screen":"play"' "$out/t1" || fail "the match never reached play"
 grep -q ' down h$' "$out/r1" || fail "player 2's keys are missing from the match"
-echo "traces identical on both sides and in the replay ($(wc -l <"$out/t1") frames)"
+corrections=$(cat "$out/s1" "$out/s2" | grep -o '"corrections":[0-9]*' | awk -F: '{ n += $2 } END { print n + 0 }')
+[ "$corrections" -gt 0 ] || fail "neither side put a guess right: the match was not played on the rollback clock"
+echo "traces identical on both sides and in the replay ($(wc -l <"$out/t1") frames, $corrections corrections)"
 
 echo "== A joiner of another build"
 port=$(free_udp_port)
