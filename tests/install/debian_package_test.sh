@@ -74,6 +74,13 @@ echo "Depends: $depends"
 for library in libc6 libstdc++6 libsdl2-2.0-0; do
   [[ ", $depends" == *", $library (>= "* ]] || fail "Depends lacks $library (>= ...)"
 done
+# A game built for online play through the page's server needs GStreamer's
+# WebRTC elements and ICE, which it loads as plugins.
+if ldd "$(dirname "$1")/src/quindravolex" 2>/dev/null | grep -q libgstwebrtc; then
+  for plugin in gstreamer1.0-plugins-bad gstreamer1.0-nice; do
+    [[ ", $depends," == *", $plugin,"* ]] || fail "Depends lacks $plugin"
+  done
+fi
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"

@@ -42,7 +42,10 @@ std::variant<ServerAddress, std::string> ParseServerAddress(const std::string& t
     }
     const std::string scheme = g_uri_get_scheme(uri.get());
     const char* host = g_uri_get_host(uri.get());
+    // A name or an address, IPv6 without its brackets; no credentials.
+    const auto hostChar = [](char c) { return g_ascii_isalnum(c) || c == '.' || c == '-' || c == ':'; };
     if ((scheme != "http" && scheme != "https") || host == nullptr || *host == '\0' ||
+        !std::all_of(host, host + std::char_traits<char>::length(host), hostChar) ||
         g_uri_get_userinfo(uri.get()) != nullptr)
         return option + wanted + Quoted(text);
     ServerAddress server;
@@ -56,10 +59,10 @@ std::variant<ServerAddress, std::string> ParseServerAddress(const std::string& t
     server.Signal = (scheme == "https" ? "wss" : "ws") + server.Origin.substr(scheme.size()) + "/signal";
     // Beside the page, as the page's own relative fetch finds it.
     server.Module = server.Origin + path.substr(0, path.rfind('/') + 1) + ModuleName;
+    // As the page's URLSearchParams has it: "relay", with a value or none.
     if (const char* query = g_uri_get_query(uri.get())) {
-        GHashTable* params = g_uri_parse_params(query, -1, "&", G_URI_PARAMS_NONE, nullptr);
-        server.RelayOnly = params != nullptr && g_hash_table_contains(params, "relay");
-        if (params != nullptr) g_hash_table_unref(params);
+        const std::string params = std::string("&") + query + "&";
+        server.RelayOnly = params.find("&relay&") != std::string::npos || params.find("&relay=") != std::string::npos;
     }
     const char* fragment = g_uri_get_fragment(uri.get());
     if (joining) {

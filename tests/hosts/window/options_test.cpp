@@ -78,8 +78,39 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "not 'h\\x1B]0;x\\x07:99999'"},
         OptionCase{"help_names_values_once", {"--help"}, 0, "--host [[ADDRESS:]PORT]", ""},
-        OptionCase{"help_lists_exit_statuses", {"--help"}, 0, "6 after", ""}),
+        OptionCase{"help_lists_exit_statuses", {"--help"}, 0, "6 after", ""},
+        OptionCase{"help_lists_online", {"--help"}, 0, "--online URL", ""},
+        OptionCase{"help_lists_join_link", {"--help"}, 0, "--join-link LINK", ""},
+        OptionCase{"online_and_host", {"--online", "http://s/", "--host"}, 2, "", "excludes"},
+        OptionCase{"join_link_and_join",
+                   {"--join-link", "http://s/#join=aB3_-x9Zq0w", "--join", "a", "--code", "abcd-efgh"},
+                   2,
+                   "",
+                   "excludes"},
+        OptionCase{"online_and_join_link", {"--online", "http://s/", "--join-link", "http://s/"}, 2, "", "excludes"},
+        OptionCase{"online_watched", {"--watch", "b.qvs", "--online", "http://s/"}, 2, "", "excludes"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
+
+// Through the page's server: taken as given where the build has WebRTC
+// (the address is read once the game has it), refused in one line where not.
+TEST(WindowOptions, ThroughTheServerOnlyWithWebRtc) {
+    for (const auto& args : {std::vector<const char*>{"--online", "http://127.0.0.1:8320/"},
+                             std::vector<const char*>{"--join-link", "http://127.0.0.1:8320/#join=aB3_-x9Zq0w"}}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const auto read = ReadWindowOptions(args, out, err);
+        if (HasWebRtc()) {
+            ASSERT_TRUE(std::holds_alternative<WindowOptions>(read)) << err.str();
+            const WindowOptions& options = std::get<WindowOptions>(read);
+            EXPECT_EQ(args[0] == std::string("--online") ? options.Online : options.JoinLink, args[1]);
+        } else {
+            ASSERT_TRUE(std::holds_alternative<EndAtOnce>(read));
+            EXPECT_EQ(std::get<EndAtOnce>(read).ExitCode, ExitBadCommandLine);
+            EXPECT_EQ(err.str(), std::string("quindravolex: this build has no WebRTC, so it cannot play ") + args[0] +
+                                     " (build it with -DQV_WEBRTC=ON, as ./play does)\n");
+        }
+    }
+}
 
 // The help is for people: none of the option parser's own annotations.
 TEST(WindowOptions, HelpShowsNoParserAnnotations) {
