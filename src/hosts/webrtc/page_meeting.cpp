@@ -510,14 +510,14 @@ void PageMeeting::Send(std::span<const std::uint8_t> bytes, bool reliable) {
     In->Peer->Send(channel, bytes);
 }
 
-void PageMeeting::Close(std::uint32_t lingerMs) {
+void PageMeeting::Close(std::uint32_t lingerMs, bool farewell) {
     {
         const std::lock_guard lock(In->Lock);
         if (In->Gone || !In->Peer) return;
     }
     // The farewell goes after every reliable message, on the same channel;
     // the other side lets go once it has it.
-    In->Peer->SendText(Channel::Handshake, OneFlag("bye"));
+    if (farewell) In->Peer->SendText(Channel::Handshake, OneFlag("bye"));
     std::unique_lock lock(In->Lock);
     In->Changed.wait_for(lock, std::chrono::milliseconds(lingerMs), [&] { return In->Gone; });
 }

@@ -68,9 +68,10 @@ public:
     // A reliable message on "handshake", another on "advances" unless its
     // queue is long (as a page holds one back: it would be stale when sent).
     void Send(std::span<const std::uint8_t> bytes, bool reliable);
-    // Says farewell as a page that leaves does, then waits up to `lingerMs`
-    // for the other side to let go (it does once it has every message).
-    void Close(std::uint32_t lingerMs);
+    // Says farewell as a page that leaves does (if `farewell`), then waits
+    // up to `lingerMs` for the other side to let go (it does once it has
+    // every message).
+    void Close(std::uint32_t lingerMs, bool farewell);
 
     struct Inner;
 

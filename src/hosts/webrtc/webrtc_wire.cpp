@@ -9,12 +9,12 @@ constexpr std::uint32_t LastWordMs = 1000;
 }  // namespace
 
 WebRtcWire::~WebRtcWire() {
-    if (!Closed) Meeting->Close(LastWordMs);
+    if (!Closed) Meeting->Close(LastWordMs, SayFarewell);
 }
 
 void WebRtcWire::Close(std::uint32_t lingerMs) {
     Closed = true;
-    Meeting->Close(lingerMs);
+    Meeting->Close(lingerMs, SayFarewell);
 }
 
 net::MatchWire::Event WebRtcWire::Service(std::uint32_t waitMs) {
@@ -25,6 +25,10 @@ net::MatchWire::Event WebRtcWire::Service(std::uint32_t waitMs) {
 }
 
 void WebRtcWire::Send(const net::Message& message, bool reliable) {
+    const auto* goodbye = std::get_if<net::Goodbye>(&message);
+    if (std::holds_alternative<net::Refusal>(message) ||
+        (goodbye != nullptr && goodbye->Reason == net::Farewell::Disagreed))
+        SayFarewell = false;
     const std::vector<std::uint8_t> bytes = net::Encode(message);
     Meeting->Send(bytes, reliable);
 }

@@ -29,6 +29,10 @@ public:
 private:
     std::unique_ptr<PageMeeting> Meeting;
     bool Closed = false;
+    // A page hears another's farewell at once, and its game takes the
+    // game's messages at its own pace: after a refusal or a disagreement,
+    // which the other side's game is to say, this side only lingers.
+    bool SayFarewell = true;
 };
 
 }  // namespace qv::webrtc
