@@ -108,6 +108,7 @@ async function playPage(page, { playMs = 3000, during = null } = {}) {
   out.ended = await stage(page, 'ended');
   out.trace = (await page.evaluate(() => window.qvTraceLines)).map((line) => `${line}\n`).join('');
   out.recording = await page.evaluate(() => window.qvRecording());
+  out.words = await page.evaluate(() => window.qvOnline.text);
   return out;
 }
 
@@ -184,7 +185,7 @@ async function main() {
       };
       const played = await playPage(page, { playMs: 4000, during: outage });
       check('the window joins the page\'s match, which goes on after an outage of 1 s', played.started &&
-        played.playing && played.result && played.ended);
+        played.playing && played.result && played.ended, played.words);
       const code = await endOf(window);
       check('the joining window ends as the program ends (exit 0)', code === 0, `${code}: ${window.err}`);
       compare('window joins', window, played);
