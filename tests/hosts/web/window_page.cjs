@@ -89,7 +89,7 @@ const drive = [[['KeyH'], 600], [['KeyS'], 500], [['KeyJ'], 600], [['ArrowUp', '
 // (`during` at once beside it), Esc, and a key that ends the program.
 async function playPage(page, { playMs = 3000, during = null } = {}) {
   const out = {};
-  out.started = await page.waitForFunction(() => window.qvOnline.delayTicks > 0 &&
+  out.started = await page.waitForFunction(() => window.qvOnline.state === 'connected' &&
     document.body.dataset.stage === 'title', null, { timeout: 60000 }).then(() => true, () => false);
   out.startText = await page.evaluate(() => window.qvOnline.text);
   await page.waitForTimeout(500);
@@ -154,9 +154,8 @@ async function main() {
       const page = await newPage(browser, errors);
       await page.goto(link.replace('#', '?trace#'));
       const played = await playPage(page);
-      check('the page starts the match with the window and says the input delay', played.started &&
-        /^Connected to the other player directly: .*input delay \d+ ticks? \(\d+ ms\)\.$/.test(played.startText),
-      played.startText);
+      check('the page starts the match with the window, connected directly', played.started &&
+        /^Connected to the other player directly: round trip \d+ ms/.test(played.startText), played.startText);
       check('the page\'s Space, Esc and key play the match and end it on both', played.playing && played.result &&
         played.ended);
       const code = await endOf(window);
@@ -222,8 +221,8 @@ async function main() {
       const window = startWindow('silence', ['--online', url]);
       const page = await newPage(browser, errors);
       await page.goto((await window.link).replace('#', '?trace#'));
-      const started = await page.waitForFunction(() => window.qvOnline.delayTicks > 0, null, { timeout: 60000 })
-        .then(() => true, () => false);
+      const started = await page.waitForFunction(() => window.qvOnline.state === 'connected', null,
+        { timeout: 60000 }).then(() => true, () => false);
       await page.evaluate(() => {
         Module.qvNet.send = () => {};
         Module.qvNet.next = () => null;
