@@ -142,6 +142,13 @@ void OnString(GstWebRTCDataChannel* channel, gchar* text, gpointer data) {
     parts.Tell([&](PeerEvents& events) { events.Text(*which, std::move(copy)); });
 }
 
+// Emits webrtcbin's `signal` with `argument` and `promise`, which webrtcbin
+// holds until it replies.
+void Ask(GstElement* bin, const char* signal, gpointer argument, GstPromise* promise) {
+    g_signal_emit_by_name(bin, signal, argument, promise);
+    gst_promise_unref(promise);
+}
+
 // A promise whose reply goes to `then` with the parts, unless they are ending.
 using Reply = void (*)(RtcPeer::Parts&, const GstStructure*);
 struct Pending {
@@ -256,7 +263,7 @@ std::variant<std::unique_ptr<RtcPeer>, std::string> RtcPeer::Make(const IceSetup
         Connect(channel, "on-message-data", OnData, parts);
         Connect(channel, "on-message-string", OnString, parts);
     }
-    if (offering) g_signal_emit_by_name(parts->Bin, "create-offer", nullptr, PromiseFor(parts, SetLocal));
+    if (offering) Ask(parts->Bin, "create-offer", nullptr, PromiseFor(parts, SetLocal));
     return std::unique_ptr<RtcPeer>(new RtcPeer(std::move(parts)));
 }
 
@@ -290,11 +297,9 @@ void RtcPeer::TakeDescription(const std::string& type, const std::string& sdp) {
         gst_webrtc_session_description_new(offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);
     if (offer) {
         // Once the offer is taken, the answer.
-        g_signal_emit_by_name(Inner->Bin, "set-remote-description", description,
-                              PromiseFor(Inner, [](Parts& parts, const GstStructure*) {
-                                  g_signal_emit_by_name(parts.Bin, "create-answer", nullptr,
-                                                        PromiseFor(parts.shared_from_this(), SetLocal));
-                              }));
+        Ask(Inner->Bin, "set-remote-description", description, PromiseFor(Inner, [](Parts& parts, const GstStructure*) {
+                Ask(parts.Bin, "create-answer", nullptr, PromiseFor(parts.shared_from_this(), SetLocal));
+            }));
     } else {
         g_signal_emit_by_name(Inner->Bin, "set-remote-description", description, nullptr);
     }
@@ -341,7 +346,7 @@ void RtcPeer::FindPath(std::function<void(bool relayed)> found) {
             if (!asked->Parts->Ending) asked->Found(relayed);
         },
         new Asked{Inner, std::move(found)}, [](gpointer data) { delete static_cast<Asked*>(data); });
-    g_signal_emit_by_name(Inner->Bin, "get-stats", nullptr, promise);
+    Ask(Inner->Bin, "get-stats", nullptr, promise);
 }
 
 void RtcPeer::TakeCandidate(unsigned line, const std::string& candidate) {
