@@ -182,10 +182,14 @@ void PageMeeting::Inner::TookModule(SoupMessage* message, GAsyncResult* result) 
     GError* error = nullptr;
     GBytes* bytes = soup_session_send_and_read_finish(Session, result, &error);
     const guint status = message != nullptr ? soup_message_get_status(message) : 0;
-    if (bytes == nullptr || status != SOUP_STATUS_OK) {
-        if (bytes != nullptr) g_bytes_unref(bytes);
-        Fail("the match server at " + Quoted(Server.Origin) + " serves no game page (" +
-             (error != nullptr ? ErrorText(error) : "HTTP status " + std::to_string(status)) + ")");
+    if (bytes == nullptr) {
+        Fail("cannot reach the match server at " + Quoted(Server.Origin) + ": " + ErrorText(error));
+        return;
+    }
+    if (status != SOUP_STATUS_OK) {
+        g_bytes_unref(bytes);
+        Fail("the match server at " + Quoted(Server.Origin) + " serves no game page (HTTP status " +
+             std::to_string(status) + " for its module)");
         return;
     }
     gsize size = 0;

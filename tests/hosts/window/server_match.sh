@@ -8,7 +8,9 @@
 #    byte-identical, the two recordings the same, and their replay the very
 #    same trace;
 #  - the joining window killed in the middle of a match: the other ends once
-#    it has heard nothing for the silence limit, "connection lost", exit 4.
+#    it has heard nothing for the silence limit, "connection lost", exit 4;
+#  - no match: a link whose code the server does not know, and a server
+#    that cannot be reached, each said in one line with exit 3.
 # The server serves a folder with a stand-in for the page's module, whose
 # digest both windows take as the page's build. Every wait is for what the
 # programs show; the waits' bounds only keep a broken run from hanging.
@@ -120,3 +122,27 @@ wait "$maker" || code=$?
 [ "$code" = 4 ] || fail "the first window ended with $code, not 4"
 grep -qx "quindravolex: connection lost" "$work/silence-1.err" || fail "the window said '$(cat "$work/silence-1.err")'"
 echo "ok: the joining window killed: the other said the connection is lost, exit 4"
+
+# No match: each end said in one line, exit 3, the window closed.
+no_match() {
+  local what=$1 line=$2 code=0
+  shift 2
+  "$game" "$@" >"$work/none.out" 2>"$work/none.err" &
+  local pid=$!
+  pids+=("$pid")
+  wait_for 30 exited "$pid" || fail "$what: the window did not end"
+  wait "$pid" || code=$?
+  [ "$code" = 3 ] || fail "$what: exit $code, not 3"
+  # One line, beginning so (the system's own words may follow).
+  [ "$(wc -l <"$work/none.err")" = 1 ] && [[ $(cat "$work/none.err") == "$line"* ]] ||
+    fail "$what: the window said '$(cat "$work/none.err")'"
+  echo "ok: $what: '$(cat "$work/none.err")', exit 3"
+}
+no_match "a link the server does not know" \
+  "quindravolex: the match server refused: no match has this code: it may have ended or expired" \
+  --join-link "${url}#join=AAAAAAAAAAA"
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+no_match "no server" "quindravolex: cannot reach the match server at '${url%/}': " \
+  --online "$url"
+server_pid=
