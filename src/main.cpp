@@ -177,6 +177,7 @@ std::unique_ptr<qv::net::Session> MeetThroughServer(qv::WindowHost& host, const 
         .Server = server,
         .Fingerprint = ProgramFingerprint(),
         .StartTime = LocalTimeOfDay,
+        .Clock = options.Lockstep ? net::MatchClock::Lockstep : net::MatchClock::Rollback,
         .Shown =
             [&](const webrtc::MeetingState& state) {
                 if (!state.Link.empty() && state.Link != linkSaid) {

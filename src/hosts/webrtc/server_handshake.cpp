@@ -41,6 +41,7 @@ std::unique_ptr<net::Session> MeetThroughServer(const ServerMatchSettings& setti
     // The server paired the two: there is no code to check.
     terms.CodeChecked = false;
     terms.StartTime = settings.StartTime;
+    terms.Clock = settings.Clock;
     terms.Patience = HandshakeLimit;
     terms.StepLimit = HandshakeLimit;
     terms.Other = "the other player";

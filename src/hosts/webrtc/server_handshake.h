@@ -18,8 +18,10 @@ namespace qv::webrtc {
 struct ServerMatchSettings {
     ServerAddress Server;
     std::uint64_t Fingerprint = 0;
-    // The time of day the match starts at, read by the host once connected.
+    // The host's: the time of day the match starts at, read once connected,
+    // and the clock both sides run.
     std::function<TimeOfDay()> StartTime;
+    net::MatchClock Clock = net::MatchClock::Rollback;
     // Each new state of the meeting, for the player: the link to send, and
     // what goes on.
     std::function<void(const MeetingState&)> Shown;

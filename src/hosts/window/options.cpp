@@ -89,10 +89,9 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
     auto* joinLink = app.add_option("--join-link", options.JoinLink,
                                     "join the online match of the page's LINK (ending in #join=CODE) as player 2")
                          ->option_text("LINK");
-    app.add_flag("--lockstep", options.Lockstep,
-                 "measuring aid: host the match in lockstep, every key acting after the input delay, rather than "
-                 "each player's own keys at once")
-        ->needs(host);
+    auto* lockstep = app.add_flag("--lockstep", options.Lockstep,
+                                  "measuring aid: host the match (--host or --online) in lockstep, every key acting "
+                                  "after the input delay, rather than each player's own keys at once");
     host->excludes(joining);
     joining->needs(coded);
     coded->needs(joining);
@@ -127,6 +126,11 @@ std::variant<WindowOptions, EndAtOnce> ReadWindowOptions(std::span<const char* c
         }
         // The message quotes the arguments, which may hold control bytes.
         err << "quindravolex: " << ShownText(e.what(), 300) << " (see quindravolex --help)\n";
+        return EndAtOnce{ExitBadCommandLine};
+    }
+    // The host chooses the clock for both: only a side that hosts may ask.
+    if (lockstep->count() > 0 && host->count() == 0 && online->count() == 0) {
+        err << "quindravolex: --lockstep requires --host or --online (see quindravolex --help)\n";
         return EndAtOnce{ExitBadCommandLine};
     }
     if ((online->count() > 0 || joinLink->count() > 0) && !HasWebRtc()) {

@@ -88,6 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    "excludes"},
         OptionCase{"online_and_join_link", {"--online", "http://s/", "--join-link", "http://s/"}, 2, "", "excludes"},
+        OptionCase{"lockstep_through_the_server",
+                   {"--online", "http://s/", "--lockstep"},
+                   HasWebRtc() ? -1 : 2,
+                   "",
+                   HasWebRtc() ? "" : "no WebRTC"},
+        OptionCase{"lockstep_joining_by_link",
+                   {"--join-link", "http://s/#join=aB3_-x9Zq0w", "--lockstep"},
+                   2,
+                   "",
+                   "--host or --online"},
         OptionCase{"online_watched", {"--watch", "b.qvs", "--online", "http://s/"}, 2, "", "excludes"}),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.Name); });
 
