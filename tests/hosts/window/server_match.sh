@@ -9,8 +9,10 @@
 #    same trace;
 #  - the joining window killed in the middle of a match: the other ends once
 #    it has heard nothing for the silence limit, "connection lost", exit 4;
-#  - no match: a link whose code the server does not know, and a server
-#    that cannot be reached, each said in one line with exit 3.
+#  - no match: a window that takes the TURN relay only from a server that
+#    offers none, whose friend is there: no path (and the friend hears that
+#    it left); a link whose code the server does not know; a server that
+#    cannot be reached: each said in one line with exit 3.
 # The server serves a folder with a stand-in for the page's module, whose
 # digest both windows take as the page's build. Every wait is for what the
 # programs show; the waits' bounds only keep a broken run from hanging.
@@ -138,6 +140,19 @@ no_match() {
     fail "$what: the window said '$(cat "$work/none.err")'"
   echo "ok: $what: '$(cat "$work/none.err")', exit 3"
 }
+"$game" --online "${url}?relay" >"$work/relay.out" 2>"$work/relay.err" &
+maker=$!
+pids+=("$maker")
+wait_for 60 linked "$work/relay.out" || fail "relay only: the first window printed no link"
+no_match "relay only, and no relay: its friend" "quindravolex: the other player left before the match began" \
+  --join-link "$(grep -o 'http://[^ ]*#join=[A-Za-z0-9_-]*' "$work/relay.out")"
+code=0
+wait_for 30 exited "$maker" || fail "relay only: the first window did not end"
+wait "$maker" || code=$?
+[ "$code" = 3 ] && [ "$(cat "$work/relay.err")" = \
+  "quindravolex: no path found to the other player; this server offers no TURN relay" ] ||
+  fail "relay only: exit $code, '$(cat "$work/relay.err")'"
+echo "ok: relay only, and no relay: '$(cat "$work/relay.err")', exit 3"
 no_match "a link the server does not know" \
   "quindravolex: the match server refused: no match has this code: it may have ended or expired" \
   --join-link "${url}#join=AAAAAAAAAAA"
