@@ -3,6 +3,7 @@
 
 #include <libsoup/soup.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -53,7 +54,11 @@ struct PageMeeting::Inner : std::enable_shared_from_this<PageMeeting::Inner> {
     SoupWebsocketConnection* Socket = nullptr;
     std::vector<gulong> SocketHandlers;
     std::unique_ptr<RtcPeer> Peer;  // its Send is the caller's once connected
-    std::string StunOnly = "[]";    // the room's servers, before the other player came
+    // The same, for its own events, which answer pings on GStreamer's
+    // threads: set once made, and still there while it is let go (no event
+    // of it comes once its destructor has begun).
+    std::atomic<RtcPeer*> Answering = nullptr;
+    std::string StunOnly = "[]";  // the room's servers, before the other player came
     std::optional<std::string> Build;
     std::optional<std::string> OtherBuild;
     bool RelayOffered = false;
@@ -382,23 +387,26 @@ void PageMeeting::Inner::MakePeer(const std::string& iceJson, bool offering) {
         return;
     }
     Peer = std::move(std::get<std::unique_ptr<RtcPeer>>(made));
+    Answering = Peer.get();
 }
 
 void PageMeeting::Inner::HeardPeer(Channel channel, const std::string& text) {
     const Parsed parsed = ParseJson(text);
     JsonObject* message = RootObject(parsed);
     if (message == nullptr) return;
+    RtcPeer* peer = Answering.load();
+    if (peer == nullptr) return;
     if (channel == Channel::Advances && json_object_has_member(message, "ping")) {
         // The other page's own pings, between its matches: its clock's
         // reading goes back as it came.
-        if (Peer->Buffered(Channel::Advances) <= QueueLimit) {
+        if (peer->Buffered(Channel::Advances) <= QueueLimit) {
             JsonBuilder* builder = json_builder_new();
             json_builder_begin_object(builder);
             json_builder_set_member_name(builder, "pong");
             json_builder_add_value(builder, json_node_copy(json_object_get_member(message, "ping")));
             json_builder_end_object(builder);
             JsonNode* root = json_builder_get_root(builder);
-            Peer->SendText(Channel::Advances, JsonText(root));
+            peer->SendText(Channel::Advances, JsonText(root));
             json_node_unref(root);
             g_object_unref(builder);
         }
@@ -445,6 +453,7 @@ void PageMeeting::Inner::Finish() {
     if (Ended) return;
     Ended = true;
     Peer.reset();
+    Answering = nullptr;
     if (Cancel != nullptr) {
         g_cancellable_cancel(Cancel);
         g_object_unref(Cancel);
