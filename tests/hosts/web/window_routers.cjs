@@ -29,7 +29,7 @@ const { chromium } = require('playwright-core');
 
 const { launchChromium, webrtcFlags } = require('./chromium.cjs');
 const { load, reaches, stateOf, heardAfter, percentile } = require('./home_pages.cjs');
-const { playSeconds, firstDifference, drives, stageOf } = require('./online_play.cjs');
+const { playSeconds, firstDifference, drives, stageOf, started } = require('./online_play.cjs');
 const { stage: pageStage, commandLine } = require('./browser_checks.cjs');
 const { check, runChecks } = require('./tally.cjs');
 
@@ -94,12 +94,16 @@ function lastScreen(file) {
 // The window's stalls, from its tick log: once the match's clock has stood
 // still it skips that time, so the wall moment a tick is due at moves on by
 // as much (a tick's wall time, less its lateness and its machine time).
+// Ticks played again after a rollback, at moments already passed, are not
+// the clock's pace.
 function windowStalls(file) {
   let before = null;
+  let latest = -1;
   const stalls = { count: 0, longestMs: 0 };
   for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
     const [kind, ns, wall, late] = line.split(' ');
-    if (kind !== 'tick') continue;
+    if (kind !== 'tick' || Number(ns) <= latest) continue;
+    latest = Number(ns);
     const base = (Number(wall) - Number(late) - Number(ns)) / 1e6;
     if (before !== null && base - before >= 1) {
       stalls.count += 1;
@@ -147,11 +151,8 @@ async function one(browser, index) {
       return { ...out, error: `page: ${s.text} [ICE ${s.ice}]; window: '${game.title()}' ${game.output.slice(-500)}` };
     }
     // Both at the match's title; the maker's Space starts play on both.
-    const titled = await Promise.all([
-      page.waitForFunction(() => window.qvOnline.delayTicks > 0 && document.body.dataset.stage === 'title', null,
-        { timeout: 60000 }).then(() => true, () => false),
-      until(() => lastScreen(files.trace) === 'title', 60000)]);
-    if (!titled.every(Boolean)) return { ...out, error: `no title: ${titled}` };
+    const titled = [...(await started([page])), await until(() => lastScreen(files.trace) === 'title', 60000)];
+    if (!titled.every(Boolean)) return { ...out, error: `no title (page, window): ${titled}` };
     await sleep(500);
     for (let tries = 0; tries < 3 && (await stageOf(page)) !== 'playing'; tries += 1) {
       if (windowMakes) game.press('Space');
