@@ -73,25 +73,12 @@ trap cleanup EXIT
 source "$(dirname "$0")/../../../tests/support/private_display.sh"
 start_private_display "$work" "$screen" || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export SDL_VIDEODRIVER=x11
-hz=$(getconf CLK_TCK)
+source "$(dirname "$0")/cpu_share.sh"
 for _ in $(seq "$busy"); do
     bash -c 'while :; do :; done' &
     busy_pids+=($!)
 done
 ((busy == 0)) || echo "Beside $busy busy loops"
-
-# CPU seconds (all threads) of the game so far.
-cpu_seconds() {
-    awk -v hz="$hz" '{ sub(/.*\) /, ""); print ($12 + $13) / hz }' "/proc/$game_pid/stat"
-}
-# CPU seconds per wall second over the next `seconds`.
-cpu_share() {
-    local seconds=$1 c0 c1 t0 t1
-    c0=$(cpu_seconds); t0=$(date +%s.%N)
-    sleep "$seconds"
-    c1=$(cpu_seconds); t1=$(date +%s.%N)
-    awk -v c0="$c0" -v c1="$c1" -v t0="$t0" -v t1="$t1" 'BEGIN { printf "%.4f", (c1 - c0) / (t1 - t0) }'
-}
 
 if ((online == 0)); then
     echo "Time from process start to the title on screen (ms), 7 runs:"
@@ -138,14 +125,14 @@ if ((full_screen)); then
     eval "$(xdotool getwindowgeometry --shell "$window")"
 fi
 echo "Window: ${WIDTH}x${HEIGHT}"
-echo "CPU per wall second, title screen ($title_seconds s): $(cpu_share "$title_seconds")"
+echo "CPU per wall second, title screen ($title_seconds s): $(cpu_share "$game_pid" "$title_seconds")"
 
 xdotool keydown space; sleep 0.1; xdotool keyup space
 sleep 1
 # Both cars turn on the spot for the rest of the run, so every tick changes the picture.
 xdotool keydown Left keydown a
 sleep 2
-echo "CPU per wall second, both cars turning ($turn_seconds s): $(cpu_share "$turn_seconds")"
+echo "CPU per wall second, both cars turning ($turn_seconds s): $(cpu_share "$game_pid" "$turn_seconds")"
 xdotool keyup Left keyup a
 kill -TERM "$game_pid"
 wait "$game_pid" || true

@@ -55,11 +55,11 @@ std::vector<ShownLine> LinkWaitingLines(const LinkWait& wait) {
     using Style = ShownLine::Style;
     using Stage = LinkWait::Stage;
     const std::string code = LinkCode(wait.Link);
-    // The link, with its code said apart: the link may have to be cut to fit.
+    // The link in the fixed-width font, where no letter looks like another;
+    // the page cuts one too long for it before the code, which stays whole.
     const auto link = [&](std::vector<ShownLine>& lines, const char* before) {
         lines.push_back({Style::Text, before});
         lines.push_back({Style::Command, wait.Link});
-        if (!code.empty()) lines.push_back({Style::Text, "The match's code is " + code + "."});
     };
     std::vector<ShownLine> lines;
     switch (wait.At) {

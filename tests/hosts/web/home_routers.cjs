@@ -30,6 +30,7 @@ const path = require('path');
 const { chromium } = require('playwright-core');
 
 const { launchChromium, webrtcFlags } = require('./chromium.cjs');
+const { load, reaches, stateOf, heardAfter, percentile } = require('./home_pages.cjs');
 const { playMatch, playSeconds, firstDifference } = require('./online_play.cjs');
 const { check, runChecks } = require('./tally.cjs');
 
@@ -44,60 +45,6 @@ const lockstepPair = (index) => process.env.QV_CLOCK === 'lockstep' || (process.
 const figuresDir = process.env.QV_FIGURES || null;
 
 const flags = webrtcFlags(server);
-
-async function stateOf(page) {
-  return page.evaluate(() => ({ state: window.qvOnline.state, text: window.qvOnline.text,
-    path: window.qvOnline.path, ice: window.qvOnline.ice, roundTrips: window.qvOnline.roundTrips.slice(), tried: window.qvOnline.tried }));
-}
-async function reaches(page, state, timeout) {
-  try {
-    await page.waitForFunction((s) => window.qvOnline && window.qvOnline.state === s, state, { timeout });
-    return true;
-  } catch {
-    return false;
-  }
-}
-// Waits until the page has a round trip measured after `since` (performance.now()
-// there), still connected (its match may be over by then).
-async function heardAfter(page, since, timeout) {
-  try {
-    await page.waitForFunction((t) => ['connected', 'over'].includes(window.qvOnline.state) && window.qvOnline.lastPong > t,
-      since, { timeout });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-function percentile(sorted, p) {
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] : NaN;
-}
-
-// Loads the page. Chromium in a home made moments ago may see its network
-// still changing and fail its first load, or one of the page's files (its
-// scripts), with ERR_NETWORK_CHANGED: then, once the page is done with what
-// it could load, once more, up to three times.
-async function load(page, address) {
-  const changed = (text) => /ERR_NETWORK_CHANGED/.test(text);
-  for (let attempt = 1; ; attempt++) {
-    let failed = false;
-    const note = (request) => {
-      if (changed(request.failure()?.errorText ?? '')) failed = true;
-    };
-    page.on('requestfailed', note);
-    try {
-      await page.goto(address);
-    } catch (error) {
-      if (!changed(String(error))) throw error;
-      failed = true;
-      await page.waitForLoadState('load').catch(() => {});
-    } finally {
-      page.off('requestfailed', note);
-    }
-    if (!failed || attempt === 3) return;
-    await page.waitForTimeout(1000);
-  }
-}
 
 async function one(first, second, index) {
   const query = (mode === 'relay' ? '?relay&trace' : '?trace') + (lockstepPair(index) ? '&lockstep' : '');

@@ -129,4 +129,4 @@ function firstDifference(a, b) {
   return 'none';
 }
 
-module.exports = { playMatch, playSeconds, firstDifference };
+module.exports = { playMatch, playSeconds, firstDifference, drives, stageOf, started };

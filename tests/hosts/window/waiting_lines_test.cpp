@@ -76,8 +76,8 @@ TEST(WaitingLinesTest, AJoinerSaysWhomItCalls) {
 }
 
 // A match through the page's server, at each step, as host and as joiner:
-// the heading, a sentence that says the step, whether the link is shown
-// (and its code said apart), and how to leave.
+// the heading, a sentence that says the step, whether the link is shown,
+// and how to leave.
 TEST(WaitingLinesTest, AMatchThroughTheServerSaysEachStep) {
     using Stage = LinkWait::Stage;
     const std::string link = "http://198.51.100.1:8320/#join=Ab3_dE-fG9h";
@@ -126,10 +126,6 @@ TEST(WaitingLinesTest, AMatchThroughTheServerSaysEachStep) {
             return line.Kind == Style::Text && line.Text.find(c.Says) != std::string::npos;
         }));
         EXPECT_EQ(Commands(lines), c.LinkShown ? std::vector<std::string>{link} : std::vector<std::string>{});
-        const bool codeSaid = std::any_of(lines.begin(), lines.end(), [](const ShownLine& line) {
-            return line.Kind == Style::Text && line.Text == "The match's code is Ab3_dE-fG9h.";
-        });
-        EXPECT_EQ(codeSaid, c.LinkShown);
         EXPECT_EQ(lines.back(), (ShownLine{Style::Text, c.Last}));
     }
 }
