@@ -170,6 +170,7 @@ class Hosting:
         self.check = StreamCheck(clock)
         self.heard = now
         self.watchers = 0
+        self.begun = False  # the match of `code` had its start line
 
 
 class Room:
@@ -317,14 +318,20 @@ class Rooms:
                 hosting.code = None
             raise
         hosting.heard = self.clock()
-        if piece.begins and hosting.code is None:
-            hosting.code = await self.live.open()
-            await page.send({"type": "watch", "watch": hosting.code})
+        if piece.begins:
+            if hosting.code is not None and hosting.begun:  # the match before was cut short
+                await self.live.end(hosting.code)
+                hosting.code = None
+            if hosting.code is None:
+                hosting.code = await self.live.open()
+                await page.send({"type": "watch", "watch": hosting.code})
+            hosting.begun = True
         if hosting.code is None:  # a match cut short for its watchers: nothing until the next
             return
         if piece.ended:
             await self.live.end(hosting.code, piece.text)
             hosting.code = None
+            hosting.begun = False
             return
         watchers = await self.live.append(hosting.code, piece.text, piece.horizon or 0)
         if watchers != hosting.watchers:

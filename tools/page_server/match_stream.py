@@ -7,8 +7,8 @@ down and up, horizon lines ("every event before this time is given") and at
 last the end line. Times are milliseconds written as the game writes them
 and never go back; an event is never before the horizon already given; the
 stream is never known further ahead than the time it has been played, and a
-few seconds more. After its end line a stream may begin the next match with
-a start line (the two players played again). Anything else is refused in one
+few seconds more. A start line begins the next match (the two players
+played again), ending the one before if its end line never came. Anything else is refused in one
 sentence, and the stream stops there.
 """
 
@@ -66,8 +66,8 @@ class StreamCheck:
         begins = ends = False
         for line in text.split("\n")[:-1]:
             if START.fullmatch(line):
-                # A match's start line comes first in a message of its own.
-                if not self.ended or kept:
+                # A match's start line comes first in its message.
+                if kept:
                     raise Refused(MALFORMED)
                 begins, self.ended, self.last, self.horizon = True, False, 0, None
                 self.begun_at = self.clock()

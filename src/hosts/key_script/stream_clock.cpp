@@ -40,12 +40,12 @@ void StreamClock::PlayOn() {
 
 void StreamClock::Pursue() {
     const auto known = Stream.Reader().Known();
-    if (!CatchingUp) {
-        CatchingUp = !CloseAsked && known && *known - Now() > FarBehind;
+    if (!Behind) {
+        Behind = !CloseAsked && known && *known - Now() > FarBehind;
         return;
     }
     if (CloseAsked || !known || *known - Now() <= Cushion) {
-        CatchingUp = false;
+        Behind = false;
         // Paced on from the present: the machine time played ahead of the
         // wall is not waited for.
         const MachineTime now = Pace.Now();

@@ -35,9 +35,10 @@ public:
     MachineTime Now() const override { return Pace.Now(); }
     MachineTime WallNow() const override { return Wall(); }
     // Catching up, every machine time is due at once.
-    MachineTime WallAt(MachineTime when) const override { return CatchingUp ? Wall() : Pace.WallAt(when); }
+    MachineTime WallAt(MachineTime when) const override { return Behind ? Wall() : Pace.WallAt(when); }
     // Catching up: the host shows nothing, and sleeps not.
-    bool Replaying() const override { return CatchingUp; }
+    bool Replaying() const override { return Behind; }
+    bool CatchingUp() const override { return Behind; }
     // The players only watch: a close alone is taken, and ends the watch
     // even while the stream is late.
     bool Press(const ScriptEvent& event, MachineTime happened) override;
@@ -74,7 +75,7 @@ private:
     bool Held = true;
     bool Started = false;
     bool CloseAsked = false;
-    bool CatchingUp = false;
+    bool Behind = false;  // far behind the stream: catching up
 };
 
 }  // namespace qv
