@@ -72,4 +72,6 @@ interface QvWatch {
   heard(word: { watch?: unknown; watching?: unknown }): void;
 }
 declare var qvWatch: QvWatch;
-declare var qvWatching: { state: string; states: string[]; watchers: number; script: string; ended: boolean };
+declare var qvWatching: {
+  state: string; states: string[]; at: number[]; watchers: number; script: string; ended: boolean;
+};

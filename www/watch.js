@@ -20,7 +20,7 @@
 // for the next match played again, watching(count), and heard(word) for the
 // words the host's page sends the other page; it sets tell, the way to send
 // them. window.qvWatching (a testing aid) has state (and the states it went
-// through), watchers and script.
+// through, at what page times), watchers and script.
 // @ts-check
 'use strict';
 
@@ -155,7 +155,8 @@
   const status = document.getElementById('status');
   document.body.dataset.watching = 'live';
   Module.qvWatchLive = true;
-  const watching = { state: 'waiting', states: ['waiting'], watchers: 0, script: '', ended: false };
+  const watching = { state: 'waiting', states: ['waiting'], at: [performance.now()], watchers: 0, script: '',
+    ended: false };
   window.qvWatching = watching;
 
   const panel = document.getElementById('panel');
@@ -179,7 +180,10 @@
   };
   let refusal = null;
   function say(state) {
-    if (state !== watching.state) watching.states.push(state);
+    if (state !== watching.state) {
+      watching.states.push(state);
+      watching.at.push(performance.now());
+    }
     watching.state = state;
     info.dataset.state = state;
     stateLine.textContent = refusal || stateWords[state];
