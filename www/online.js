@@ -335,6 +335,8 @@
         window.qvWatch.watchCode(message.watch);
       } else if (message.type === 'watching') {
         window.qvWatch.watching(message.count);
+      } else if (message.type === 'unwatched') {
+        window.qvWatch.unwatched(message.reason);
       } else if (message.type === 'left') {
         finish('left', leftWords);
       } else if (message.type === 'refused') {

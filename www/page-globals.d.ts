@@ -69,6 +69,7 @@ interface QvWatch {
   paired(code: string, socket: WebSocket | null): void;
   watchCode(code: string): void;
   watching(count: number): void;
+  unwatched(reason: string): void;
   heard(word: { watch?: unknown; watching?: unknown }): void;
 }
 declare var qvWatch: QvWatch;

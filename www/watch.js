@@ -17,7 +17,8 @@
 //
 // online.js hands over what the server says once the two pages are paired:
 // paired(code, socket) (the socket only on the host's page), watchCode(code)
-// for the next match played again, watching(count), and heard(word) for the
+// for the next match played again, watching(count), unwatched(reason) when
+// the server takes the stream no more (the match goes on), heard(word) for the
 // words the host's page sends the other page; it sets tell, the way to send
 // them. window.qvWatching (a testing aid) has state (and the states it went
 // through, at what page times), watchers and script.
@@ -131,6 +132,11 @@
     watching: function (count) {
       showCount(count);
       tell({ watching: count, watch: watchCodeNow });
+    },
+    // The server stopped taking the stream; the match goes on.
+    unwatched: function (reason) {
+      socket = null;
+      countText.textContent = '(the server no longer streams this match to its watchers: ' + reason + ')';
     },
     heard: function (word) {
       if (typeof word.watch === 'string' && /^[A-Za-z0-9_-]{22}$/.test(word.watch) && word.watch !== watchCodeNow) {

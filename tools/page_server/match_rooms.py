@@ -302,6 +302,13 @@ class Rooms:
                 await p.send({"type": "paired", "watch": host.hosting.code})
             await joiner.end(None)
 
+    async def unwatch(self, page: Page, reason: str) -> None:
+        """A host's socket ends for a fault or for idling: its match goes on
+        between the two pages, only the stream stops, and the page hears so
+        in words that do not end the match."""
+        await page.send({"type": "unwatched", "reason": reason})
+        await page.end(None)
+
     async def stream(self, page: Page, text: Any) -> None:
         """More of the hosted match's script; a start line after an end opens
         the next match, with a watch code of its own."""
@@ -359,7 +366,7 @@ class Rooms:
                 await self.live.end(hosting.code)
                 hosting.code = None
             elif hosting.code is None and hosting.heard + HOST_IDLE_SECONDS <= now:
-                await page.end(HOST_IDLE)
+                await self.unwatch(page, HOST_IDLE)
         await self.live.sweep()
 
     async def end_all(self) -> None:

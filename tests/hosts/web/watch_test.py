@@ -164,7 +164,9 @@ class WatchStream(unittest.TestCase):
                     watcher = await Watcher.open(self.server, code, f"127.0.5.{n + 1}")
                     await watcher.until("watching\n")
                     await host.send({"type": "stream", "script": script})
-                    self.assertEqual(await host.refusal(), (refused(reason), aiohttp.WSMsgType.CLOSE, 4000))
+                    # Only the stream stops: words that do not end the match the two pages play.
+                    self.assertEqual(await host.refusal(),
+                                     ({"type": "unwatched", "reason": reason}, aiohttp.WSMsgType.CLOSE, 1000))
                     await host.close()
                     # Its watchers hear the stream end; nothing of the refused piece reaches them.
                     self.assertNotIn(" up", await watcher.to_end())
@@ -321,10 +323,10 @@ class HostsClock(unittest.TestCase):
             # The socket stays for the next match a while, then is let go.
             self.now += match_rooms.HOST_IDLE_SECONDS - match_rooms.STREAM_SILENT_SECONDS - 1
             await self.rooms.sweep()
-            self.assertNotIn(("end", match_rooms.HOST_IDLE), heard)
+            self.assertNotIn(("end", None), heard)
             self.now += match_rooms.STREAM_SILENT_SECONDS + 1
             await self.rooms.sweep()
-            self.assertEqual(heard[-1], ("end", match_rooms.HOST_IDLE))
+            self.assertEqual(heard[-2:], [{"type": "unwatched", "reason": match_rooms.HOST_IDLE}, ("end", None)])
             self.now += live_matches.KEPT_SECONDS
             await self.rooms.sweep()
             with self.assertRaises(live_matches.Refused):
