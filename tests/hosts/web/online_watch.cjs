@@ -7,10 +7,11 @@
 // Each watcher's frame trace is the players' (the late ones catch up at full
 // speed, showing nothing, then play on live or to the end), and so is the
 // replay of the players' recording; the late watcher's picture then is the
-// players' last one; the watch
-// link is not the room's, both players and the watchers see how many
-// watch, and the late watcher saves the match as a script that replays to
-// the players' trace.
+// players' last one; the watch link is not the room's, both players and the
+// watchers see how many watch, and the late watcher saves the match as a
+// script that replays to the players' trace. A host that leaves in the
+// middle of play has its watcher hold and say the stream ended, having shown
+// the other player's match up to there.
 // Usage: node online_watch.cjs SITE_DIR NATIVE_REPLAY_TOOL GAME OUT_DIR
 //   (playwright-core on NODE_PATH)
 'use strict';
@@ -146,6 +147,32 @@ async function main() {
     check('a wrong watch code is said in one sentence', refused ===
       'This match cannot be watched: no match is being played with this watch code: it may have ended more ' +
       'than 10 minutes ago.', refused);
+
+    // --- A host that leaves in the middle of play -------------------------------------
+    // Its watcher holds where the stream was known, then says the stream ended; what
+    // it showed is the other player's match up to there.
+    const [leaver, stayer] = await pair(browsers.slice(0, 2), url, errors);
+    const cutLink = await leaver.waitForFunction(() => !document.getElementById('watch-link').hidden, null,
+      { timeout: 60000 }).then(() => leaver.inputValue('#watch-address'), () => null);
+    const cut = await watcher(browsers[2], cutLink, errors);
+    await Promise.all([leaver, stayer].map((page) => page.waitForFunction(() => window.qvOnline.delayTicks > 0 &&
+      document.body.dataset.stage === 'title', null, { timeout: 60000 }).catch(() => {})));
+    await leaver.waitForTimeout(500);
+    await leaver.keyboard.press('Space', { delay: 80 });
+    await stayer.waitForFunction(() => document.body.dataset.stage === 'playing', null, { timeout: 30000 }).catch(() => {});
+    await leaver.waitForTimeout(2000);
+    await leaver.close();
+    const cutOver = await cut.waitForFunction(() => window.qvWatching.state === 'ended', null, { timeout: 60000 })
+      .then(() => true, () => false);
+    await stayer.waitForFunction(() => document.body.dataset.stage === 'ended', null, { timeout: 60000 }).catch(() => {});
+    const cutTrace = (await traceOf(cut)).split('\n').filter((l) => l.startsWith('{"ms"'));
+    const stayed = (await traceOf(stayer)).split('\n').filter((l) => l.startsWith('{"ms"'));
+    const cutState = await cut.textContent('#watch-state');
+    check('a host leaving in the middle of play: its watcher says the stream ended, having shown the match so far',
+      cutOver && cutState === 'The stream ended: the match was cut short here.' && cutTrace.length > 100 &&
+      cutTrace.join('\n') === stayed.slice(0, cutTrace.length).join('\n'),
+    `${cutState}; ${cutTrace.length} frames of ${stayed.length}; ${JSON.stringify((await watchedOf(cut)).states)}`);
+    await stayer.close();
     check('no errors on the pages', errors.length === 0, errors.join('; ') || undefined);
   } finally {
     if (windowWatch && windowWatch.exitCode === null) windowWatch.kill();
