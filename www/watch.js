@@ -211,7 +211,8 @@
     save.hidden = false;
   }
 
-  // The module takes the stream once its runtime runs; until then it waits.
+  // The module takes the stream once its runtime runs: what comes before
+  // waits for it.
   const waiting = [];
   let closed = false;
   function hand() {
@@ -225,7 +226,7 @@
   }
   const handing = setInterval(function () {
     hand();
-    if (closed && Module.calledRun) clearInterval(handing);
+    if (Module.calledRun) clearInterval(handing);
   }, 50);
 
   // "# N watching" lines are the server's count of watchers.
