@@ -7,8 +7,10 @@ horizons and how many watch, and the host hears the count; a forged or bad
 stream, a wrong code, too many watchers from one address, a watcher that
 never reads and ten thousand watch connections from one address are each
 refused or ended in one clear sentence while the match goes on being
-served. A host that falls silent, and one that streams no match, are timed
-on the rooms themselves.
+served. A match played elsewhere and streamed with PUT /stream is watched
+from the link its reply gives; a bad one is refused in one line, and the
+rest of it dropped. A host that falls silent, and one that streams no match,
+are timed on the rooms themselves.
     watch_test.py
 """
 
@@ -24,14 +26,16 @@ sys.dont_write_bytecode = True  # the source tree stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import aiohttp  # noqa: E402
+from aiohttp import web  # noqa: E402
 
 from signal_test import Page, Server, pair, refused  # noqa: E402
 import connections  # noqa: E402
+import hosted_streams  # noqa: E402
 import live_matches  # noqa: E402
 import match_rooms  # noqa: E402
 import match_stream  # noqa: E402
 import watchers  # noqa: E402
-from server_probe import rss_kib  # noqa: E402
+from server_probe import free_port, rss_kib  # noqa: E402
 
 START = "start 07:30:00.00\n"
 WATCH_CODE = r"^[A-Za-z0-9_-]{22}$"
@@ -282,6 +286,137 @@ class WatchStream(unittest.TestCase):
                 writer.close()
             await host.close()
         self.run_async(play())
+
+
+class Upload:
+    """PUT /stream by hand, chunk by chunk, as curl -T - sends a pipe, with its reply read as it comes."""
+
+    @classmethod
+    async def open(cls, port, address="127.0.0.40"):
+        upload = cls()
+        upload.reader, upload.writer = await asyncio.open_connection("127.0.0.1", port, local_addr=(address, 0))
+        upload.writer.write(b"PUT /stream HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nTransfer-Encoding: chunked\r\n\r\n"
+                            % port)
+        upload.heard = b""
+        return upload
+
+    def send(self, text):
+        data = text.encode()
+        self.writer.write(b"%x\r\n%s\r\n" % (len(data), data))
+
+    def finish(self):
+        self.writer.write(b"0\r\n\r\n")
+
+    async def until(self, wanted):
+        """Reads the reply until it holds `wanted` (chunk sizes and all); the text from there on."""
+        while wanted.encode() not in self.heard:
+            chunk = await asyncio.wait_for(self.reader.read(65536), 20)
+            if not chunk:
+                raise AssertionError(f"the reply ended before {wanted!r}: {self.heard!r}")
+            self.heard += chunk
+        return self.heard[self.heard.index(wanted.encode()):].decode(errors="replace")
+
+    def close(self):
+        self.writer.close()
+
+
+class HostedStream(unittest.TestCase):
+    """A match played elsewhere, streamed with PUT /stream and watched from its link."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+
+    @classmethod
+    def tearDownClass(cls):
+        output = cls.server.output()
+        cls.server.stop()
+        assert "Traceback" not in output, output[output.index("Traceback"):][:3000]
+
+    def test_a_match_streamed_by_its_host_is_watched_from_its_link(self):
+        async def play():
+            upload = await Upload.open(self.server.port)
+            upload.send(START)
+            said = await upload.until("\n")
+            link = re.search(r"watch this match: (http://\S+)/#watch-live=([A-Za-z0-9_-]{22})\n", said)
+            self.assertIsNotNone(link, said)
+            self.assertEqual(link.group(1), f"http://127.0.0.1:{self.server.port}")
+            upload.send("100 down up\n100.5 horizon\n")
+            watcher = await Watcher.open(self.server, link.group(2))
+            await watcher.until("100.5 horizon\n")
+            upload.send("200 up up\n300 horizon\n")  # a piece cut anywhere is read by its lines
+            upload.send("400 ")
+            upload.send("down h\n500 horizon\n")
+            self.assertIn("1 watching\n", await upload.until("1 watching\n"))
+            upload.send("600 end\n")
+            self.assertIn("the match ended: it stays watchable for 10 minutes\n",
+                          await upload.until("the match ended"))
+            upload.finish()
+            self.assertEqual(script_of(await watcher.to_end()),
+                             START + "100 down up\n200 up up\n400 down h\n600 end\n")
+            await watcher.close()
+            upload.close()
+        asyncio.run(asyncio.wait_for(play(), 60))
+
+    def test_a_bad_stream_is_refused_its_rest_dropped_and_a_caller_streams_three(self):
+        async def play():
+            cases = [("an unknown key", START + "100 down q\n", match_stream.MALFORMED),
+                     ("times going back", START + "100 down up\n50 up up\n", match_stream.BACKWARD),
+                     ("no start line", "100 down up\n", match_stream.NOT_STARTED)]
+            for name, script, reason in cases:
+                with self.subTest(name):
+                    upload = await Upload.open(self.server.port, "127.0.0.41")
+                    upload.send(script)
+                    said = await upload.until("refused")
+                    self.assertTrue(said.startswith(f"refused: {reason}; the match has ended for its watchers\n"),
+                                    said)
+                    # The host's recording goes on being taken, and dropped, to its end.
+                    upload.send("200 down up\n" * 100)
+                    upload.finish()
+                    self.assertTrue((await upload.until("\r\n0\r\n\r\n")).endswith("\r\n0\r\n\r\n"))
+                    upload.close()
+            held = [await Upload.open(self.server.port, "127.0.0.42") for _ in range(hosted_streams.STREAMS_PER_ADDRESS)]
+            for upload in held:
+                upload.send(START)
+                await upload.until("watch this match")
+            extra = await Upload.open(self.server.port, "127.0.0.42")
+            extra.send(START)
+            self.assertIn(hosted_streams.ADDRESS_FULL, await extra.until(hosted_streams.ADDRESS_FULL))
+            for upload in held + [extra]:
+                upload.close()
+        asyncio.run(asyncio.wait_for(play(), 60))
+
+    def test_a_silent_stream_ends_for_its_watchers(self):
+        async def play():
+            store = live_matches.MemoryMatches()
+            app = web.Application()
+            app.router.add_put("/stream", hosted_streams.HostedStreams(store).serve)
+            runner = web.AppRunner(app)
+            await runner.setup()
+            port = free_port()
+            await web.TCPSite(runner, "127.0.0.1", port).start()
+            upload = await Upload.open(port)
+            upload.send(START + "100 down up\n200 horizon\n")
+            code = re.search(r"#watch-live=([A-Za-z0-9_-]{22})", await upload.until("\n")).group(1)
+            for _ in range(200):  # until the server has read the lines sent
+                if store.matches[code].size:
+                    break
+                await asyncio.sleep(0.01)
+            seen = []
+            first = await store.watch(code, seen.append)
+            self.assertEqual((first.text, first.ended), (START + "100 down up\n", False))
+            said = await upload.until("the stream said nothing")
+            self.assertTrue(said.startswith("the stream said nothing for 0 seconds: it has ended for its watchers\n"),
+                            said)
+            self.assertTrue(seen[-1].ended)
+            upload.close()
+            await runner.cleanup()
+        silent = hosted_streams.SILENT_SECONDS
+        hosted_streams.SILENT_SECONDS = 0.3
+        try:
+            asyncio.run(asyncio.wait_for(play(), 60))
+        finally:
+            hosted_streams.SILENT_SECONDS = silent
 
 
 class HostsClock(unittest.TestCase):
