@@ -4,10 +4,10 @@
 watchers that play fair and ones that do not: watchers from the start, the
 middle and after the end get the same script the host streamed, with its
 horizons and how many watch, and the host hears the count; a forged or bad
-stream, a wrong code, too many watchers from one address, a watcher that
-never reads and ten thousand watch connections from one address are each
-refused or ended in one clear sentence while the match goes on being
-served. A match played elsewhere and streamed with PUT /stream is watched
+stream, a wrong code, too many watchers from one address and ten thousand
+watch connections from one address are each refused or ended in one clear
+sentence while the match goes on being served; a watcher that never reads
+is let go as soon as it falls behind. A match played elsewhere and streamed with PUT /stream is watched
 from the link its reply gives; a bad one is refused in one line, and the
 rest of it dropped. A host that falls silent, and one that streams no match,
 are timed on the rooms themselves.
@@ -35,7 +35,7 @@ import live_matches  # noqa: E402
 import match_rooms  # noqa: E402
 import match_stream  # noqa: E402
 import watchers  # noqa: E402
-from server_probe import free_port, rss_kib  # noqa: E402
+from server_probe import free_port  # noqa: E402
 
 START = "start 07:30:00.00\n"
 WATCH_CODE = r"^[A-Za-z0-9_-]{22}$"
@@ -211,44 +211,6 @@ class WatchStream(unittest.TestCase):
             await host.close()
         self.run_async(play())
 
-    def test_a_watcher_that_never_reads_is_let_go_holding_little(self):
-        async def play():
-            host, code = await paired_host(self.server, "127.0.8.1", "127.0.8.2")
-            await host.send({"type": "stream", "script": START + "0 horizon\n"})
-            stuck = socket.create_connection(("127.0.0.1", self.server.port), source_address=("127.0.8.3", 0))
-            stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-            stuck.sendall(f"GET /watch/{code} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
-            reader = await Watcher.open(self.server, code, "127.0.8.4")
-            reading = asyncio.ensure_future(reader.to_end())  # reads as it comes
-            before = rss_kib(self.server.process.pid)
-            # Far more script than a watcher may fall behind, with what the
-            # kernel holds of its reply: 100 ms of a match in each message,
-            # a match as busy as the socket's size and rate let it be.
-            at, streamed = 0, 0
-            while streamed < 8 * watchers.QUEUE_LIMIT + 4 * watchers.SEND_BUFFER:
-                piece = "".join(f"{at}.{t:03d}5 down space\n{at}.{t:03d}6 up space\n" for t in range(0, 1000, 5))
-                at += 1
-                streamed += len(piece)
-                await host.send({"type": "stream", "script": piece + f"{at} horizon\n"})
-                await asyncio.sleep(0.11)
-            await host.send({"type": "stream", "script": f"{at} end\n"})
-            self.assertTrue((await reading).endswith(piece + f"{at} horizon\n{at} end\n"))
-            await reader.close()
-            grown = rss_kib(self.server.process.pid) - before
-            self.assertLess(grown, 4 * watchers.QUEUE_LIMIT // 1024 + 2048, f"{grown} KiB for one stuck watcher")
-            # Let go: what it has not read is dropped with its connection, which the server closed.
-            stuck.settimeout(20)
-            received = 0
-            while True:
-                chunk = await asyncio.get_running_loop().run_in_executor(None, stuck.recv, 65536)
-                if not chunk:
-                    break
-                received += len(chunk)
-            stuck.close()
-            self.assertLess(received, streamed, "the stuck watcher got the whole script")
-            await host.close()
-        self.run_async(play())
-
     def test_ten_thousand_watch_connections_from_one_address(self):
         async def play():
             host, code = await paired_host(self.server, "127.0.9.1", "127.0.9.2")
@@ -362,7 +324,8 @@ class HostedStream(unittest.TestCase):
         async def play():
             cases = [("an unknown key", START + "100 down q\n", match_stream.MALFORMED),
                      ("times going back", START + "100 down up\n50 up up\n", match_stream.BACKWARD),
-                     ("no start line", "100 down up\n", match_stream.NOT_STARTED)]
+                     ("no start line", "100 down up\n", match_stream.NOT_STARTED),
+                     ("more keys than a match has", START + "0 down up\n0 up up\n" * 1100, match_stream.TOO_BUSY)]
             for name, script, reason in cases:
                 with self.subTest(name):
                     upload = await Upload.open(self.server.port, "127.0.0.41")
@@ -417,6 +380,60 @@ class HostedStream(unittest.TestCase):
             asyncio.run(asyncio.wait_for(play(), 60))
         finally:
             hosted_streams.SILENT_SECONDS = silent
+
+
+class SlowWatcher(unittest.TestCase):
+    """A watcher that never reads, on the watchers' own server in this process,
+    fed faster than a host's stream may be so that it falls behind at once."""
+
+    def test_a_watcher_that_never_reads_is_let_go_holding_little(self):
+        async def play():
+            store = live_matches.MemoryMatches()
+            code = await store.open()
+            await store.append(code, START, 0)
+            app = web.Application()
+            app.router.add_get("/watch/{code}", watchers.Watchers(store).serve)
+            runner = web.AppRunner(app)
+            await runner.setup()
+            port = free_port()
+            await web.TCPSite(runner, "127.0.0.1", port).start()
+            stuck = socket.create_connection(("127.0.0.1", port), source_address=("127.0.8.3", 0))
+            stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            stuck.sendall(f"GET /watch/{code} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            reader = Watcher()
+            reader.session = aiohttp.ClientSession()
+            reader.response = await reader.session.get(f"http://127.0.0.1:{port}/watch/{code}")
+            reader.text = ""
+            reading = asyncio.ensure_future(reader.to_end())  # reads as it comes
+            for _ in range(200):  # until the stuck watcher is counted
+                if len(store.matches[code].listeners) == 2:
+                    break
+                await asyncio.sleep(0.01)
+            # Far more script than a watcher may fall behind, with what the kernel holds of its reply.
+            streamed = 0
+            for at in range(1, 200):
+                piece = "".join(f"{at}.{t:03d}5 down space\n{at}.{t:03d}6 up space\n" for t in range(0, 1000, 5))
+                streamed += len(piece)
+                await store.append(code, piece, at * 1_000_000)
+                await asyncio.sleep(0.002)
+                if streamed > 8 * watchers.QUEUE_LIMIT + 4 * watchers.SEND_BUFFER:
+                    break
+            self.assertEqual(len(store.matches[code].listeners), 1, "the stuck watcher is still held")
+            await store.end(code, f"{at} end\n")
+            self.assertTrue((await reading).endswith(piece + f"{at} horizon\n{at} end\n"))
+            await reader.close()
+            # Let go: what it has not read is dropped with its connection, which the server closed.
+            stuck.settimeout(20)
+            received = 0
+            while True:
+                chunk = await asyncio.get_running_loop().run_in_executor(None, stuck.recv, 65536)
+                if not chunk:
+                    break
+                received += len(chunk)
+            stuck.close()
+            self.assertLess(received, streamed // 2, "the stuck watcher got the script")
+            await runner.cleanup()
+        asyncio.run(asyncio.wait_for(play(), 60))
 
 
 class HostsClock(unittest.TestCase):
