@@ -7,9 +7,9 @@ horizons and how many watch, and the host hears the count; a forged or bad
 stream, a wrong code, too many watchers from one address and ten thousand
 watch connections from one address are each refused or ended in one clear
 sentence while the match goes on being served; a watcher that never reads
-is let go as soon as it falls behind. A match played elsewhere and streamed with PUT /stream is watched
-from the link its reply gives; a bad one is refused in one line, and the
-rest of it dropped. A host that falls silent, and one that streams no match,
+is let go as soon as it falls behind. A match played elsewhere and
+streamed with PUT /stream is watched from the link its reply gives; a bad
+one is refused in one line, and the rest of it dropped. A host that falls silent, and one that streams no match,
 are timed on the rooms themselves.
     watch_test.py
 """
