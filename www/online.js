@@ -329,6 +329,14 @@
         take(message.data);
       } else if (message.type === 'paired') {
         paired = true;
+        // The match's watch link; the host's page streams the match on this socket (watch.js).
+        window.qvWatch.paired(message.watch, code ? null : socket);
+      } else if (message.type === 'watch') {
+        window.qvWatch.watchCode(message.watch);
+      } else if (message.type === 'watching') {
+        window.qvWatch.watching(message.count);
+      } else if (message.type === 'unwatched') {
+        window.qvWatch.unwatched(message.reason);
       } else if (message.type === 'left') {
         finish('left', leftWords);
       } else if (message.type === 'refused') {
@@ -392,6 +400,7 @@
             // The match takes keys once it starts (started()), a moment later.
             say('starting', 'Connected to the other player: starting the match…');
             told = (word) => { if (handshake.readyState === 'open') handshake.send(JSON.stringify(word)); };
+            window.qvWatch.tell = told;
             lastHeard = performance.now();
             pinger = setInterval(tick, pingMs);
             channels = [handshake, advances];
@@ -401,6 +410,8 @@
           });
         } else if (message.bye) {
           finish('left', leftWords);
+        } else if ('watching' in message) {
+          window.qvWatch.heard(message);
         } else if (message.again) {
           otherAgain = true;
           if (online.state === 'over') say('over', otherAgainWords);

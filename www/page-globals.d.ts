@@ -45,6 +45,12 @@ interface QvModule {
   qvPressed?: (line: string) => void;
   qvRefused(line: number): void;
   qvWatchScript?: string;
+  // Watching a match while it is played (watch.js).
+  qvWatchLive?: boolean;
+  qvStreamState?(state: string): void;
+  qvHorizon?(line: string): void;
+  qvMatchOver?(line: string): void;
+  calledRun?: boolean;
   qvNet?: QvNet;
   qvWake?(): void;
 }
@@ -56,3 +62,17 @@ declare var qvRecording: () => string;
 declare var qvTraceLines: string[] | undefined;
 declare var qvShownLines: string[] | undefined;
 declare var qvPressLines: string[] | undefined;
+
+// The watch link and the host's stream (watch.js), as online.js hands them over.
+interface QvWatch {
+  tell: ((word: object) => void) | null;
+  paired(code: string, socket: WebSocket | null): void;
+  watchCode(code: string): void;
+  watching(count: number): void;
+  unwatched(reason: string): void;
+  heard(word: { watch?: unknown; watching?: unknown }): void;
+}
+declare var qvWatch: QvWatch;
+declare var qvWatching: {
+  state: string; states: string[]; at: number[]; watchers: number; script: string; ended: boolean;
+};

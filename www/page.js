@@ -387,7 +387,7 @@
     qvStage: function (name) {
       document.body.dataset.stage = name;
       touchKeysFor(document.body.dataset.watching ? 'watching' : name);
-      if (document.body.dataset.watching) status.textContent = 'Watching a recorded match.';
+      if (document.body.dataset.watching === 'true') status.textContent = 'Watching a recorded match.';
       else if (name === 'title') status.textContent = 'Press Space to start.';
       else if (name === 'playing') status.textContent = '';
     },

@@ -170,6 +170,7 @@ class Hosting:
         self.check = StreamCheck(clock)
         self.heard = now
         self.watchers = 0
+        self.begun = False  # the match of `code` had its start line
 
 
 class Room:
@@ -301,6 +302,13 @@ class Rooms:
                 await p.send({"type": "paired", "watch": host.hosting.code})
             await joiner.end(None)
 
+    async def unwatch(self, page: Page, reason: str) -> None:
+        """A host's socket ends for a fault or for idling: its match goes on
+        between the two pages, only the stream stops, and the page hears so
+        in words that do not end the match."""
+        await page.send({"type": "unwatched", "reason": reason})
+        await page.end(None)
+
     async def stream(self, page: Page, text: Any) -> None:
         """More of the hosted match's script; a start line after an end opens
         the next match, with a watch code of its own."""
@@ -317,14 +325,20 @@ class Rooms:
                 hosting.code = None
             raise
         hosting.heard = self.clock()
-        if piece.begins and hosting.code is None:
-            hosting.code = await self.live.open()
-            await page.send({"type": "watch", "watch": hosting.code})
+        if piece.begins:
+            if hosting.code is not None and hosting.begun:  # the match before was cut short
+                await self.live.end(hosting.code)
+                hosting.code = None
+            if hosting.code is None:
+                hosting.code = await self.live.open()
+                await page.send({"type": "watch", "watch": hosting.code})
+            hosting.begun = True
         if hosting.code is None:  # a match cut short for its watchers: nothing until the next
             return
         if piece.ended:
             await self.live.end(hosting.code, piece.text)
             hosting.code = None
+            hosting.begun = False
             return
         watchers = await self.live.append(hosting.code, piece.text, piece.horizon or 0)
         if watchers != hosting.watchers:
@@ -352,7 +366,7 @@ class Rooms:
                 await self.live.end(hosting.code)
                 hosting.code = None
             elif hosting.code is None and hosting.heard + HOST_IDLE_SECONDS <= now:
-                await page.end(HOST_IDLE)
+                await self.unwatch(page, HOST_IDLE)
         await self.live.sweep()
 
     async def end_all(self) -> None:

@@ -7,8 +7,8 @@ down and up, horizon lines ("every event before this time is given") and at
 last the end line. Times are milliseconds written as the game writes them
 and never go back; an event is never before the horizon already given; the
 stream is never known further ahead than the time it has been played, and a
-few seconds more. After its end line a stream may begin the next match with
-a start line (the two players played again). Anything else is refused in one
+few seconds more, nor has more lines than LINES_PER_SECOND over that time. A start line begins the next match (the two players
+played again), ending the one before if its end line never came. Anything else is refused in one
 sentence, and the stream stops there.
 """
 
@@ -23,10 +23,12 @@ START = re.compile(r"start ([01]?[0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]\.[0-9]{2}")
 EVENT = re.compile(r"([0-9]{1,10})(?:\.([0-9]{1,6}))? (down|up|horizon|end)(?: ([a-z]+))?")
 LATEST = 1_000_000_000 * 1_000_000  # nanoseconds: the latest time a key script may name
 AHEAD_SECONDS = 10.0  # how far a stream may be known past the time it has been played
+LINES_PER_SECOND = 200  # a match's keys and horizons come a few dozen a second
 
 MALFORMED = "that is not the key script of a match"
 BACKWARD = "the stream's times went back"
 AHEAD = "the stream ran ahead of the time its match has been played"
+TOO_BUSY = "the stream has more lines than a match is played with"
 NOT_STARTED = "the stream has no start line"
 OVER = "the stream goes on after its end line"
 
@@ -58,6 +60,7 @@ class StreamCheck:
         self.ended = True  # no match streamed yet
         self.last = 0  # the latest event's time, or the horizon
         self.horizon: Optional[int] = None
+        self.lines = 0  # of the current match
 
     def read(self, text: str) -> Piece:
         if text and not text.endswith("\n"):
@@ -66,10 +69,10 @@ class StreamCheck:
         begins = ends = False
         for line in text.split("\n")[:-1]:
             if START.fullmatch(line):
-                # A match's start line comes first in a message of its own.
-                if not self.ended or kept:
+                # A match's start line comes first in its message.
+                if kept:
                     raise Refused(MALFORMED)
-                begins, self.ended, self.last, self.horizon = True, False, 0, None
+                begins, self.ended, self.last, self.horizon, self.lines = True, False, 0, None, 0
                 self.begun_at = self.clock()
                 kept.append(line + "\n")
                 continue
@@ -87,8 +90,12 @@ class StreamCheck:
             if when < self.last:
                 raise Refused(BACKWARD)
             assert self.begun_at is not None
-            if when > (self.clock() - self.begun_at + AHEAD_SECONDS) * 1e9:
+            played = self.clock() - self.begun_at + AHEAD_SECONDS
+            if when > played * 1e9:
                 raise Refused(AHEAD)
+            self.lines += 1
+            if self.lines > played * LINES_PER_SECOND:
+                raise Refused(TOO_BUSY)
             self.last = when
             if action == "horizon":
                 self.horizon = when

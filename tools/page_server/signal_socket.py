@@ -10,7 +10,8 @@ LINES} a few times a second. It hears {"type": "room" | "joined", "room",
 {"type": "paired", "watch": WATCH_CODE}, the host also {"type": "watch",
 "watch"} (the next match's code) and {"type": "watching", "count"}, and,
 before its socket is closed for a fault, {"type": "refused", "reason":
-SENTENCE}.
+SENTENCE}; a host's, whose match goes on page to page whatever its socket
+does, {"type": "unwatched", "reason": SENTENCE} instead.
 A "room" carries only the STUN servers; "joined" and "peer" carry each page's
 own TURN credential. Every frame counts in the rate, WebSocket pings too (the
 server answers them itself, and sends its own every 30 seconds).
@@ -143,7 +144,10 @@ async def serve(request: web.Request, rooms: Rooms, origins: Sequence[str],
                 else:
                     await rooms.connected(page)
             except Refused as refusal:
-                await end(refusal.reason)
+                if page.hosting is not None:
+                    await rooms.unwatch(page, refusal.reason)
+                else:
+                    await end(refusal.reason)
                 break
     finally:
         await rooms.leave(page)

@@ -11,14 +11,15 @@ watcher sends nothing: the match never hears of it.
 
 Watchers are counted per caller and in all, and per match by the store;
 one too many hears why in one sentence. What a watcher has not read yet is
-bounded, in the kernel too: one that falls QUEUE_LIMIT characters behind, or
-reads nothing of a piece for WRITE_SECONDS, is let go.
+bounded, in the kernel too: one that falls QUEUE_LIMIT characters behind is
+let go at once, what it had still to get with it; one that reads nothing of
+a piece for WRITE_SECONDS, too.
 """
 
 import asyncio
 import re
 import socket
-from typing import Optional, Sequence
+from typing import Callable, Optional, Sequence
 
 from aiohttp import web
 
@@ -41,7 +42,8 @@ SERVER_FULL = "the server has too many watchers right now: try again later"
 class Outbox:
     """What a watcher has still to get; too much of it lets the watcher go."""
 
-    def __init__(self) -> None:
+    def __init__(self, let_go: Callable[[], None]):
+        self.let_go = let_go  # closes the watcher's connection at once
         self.pieces: list[str] = []
         self.size = 0
         self.ended = False
@@ -56,6 +58,7 @@ class Outbox:
         if self.size > QUEUE_LIMIT:
             self.overflowed = True
             self.pieces = []
+            self.let_go()
         else:
             self.pieces.append(text)
         self.ready.set()
@@ -131,7 +134,10 @@ class Watchers:
             tally(self._of, address, -1)
 
     async def _watch(self, request: web.Request, code: str) -> web.StreamResponse:
-        outbox = Outbox()
+        def let_go() -> None:
+            if request.transport is not None:
+                request.transport.abort()  # what it holds unsent goes too
+        outbox = Outbox(let_go)
         self._outboxes.add(outbox)
 
         def listener(update: Update) -> None:

@@ -24,8 +24,25 @@ void ScriptStream::Fail(std::string line) {
     if (!Fault) Fault = std::move(line);
 }
 
-void ScriptStream::Pump(std::uint32_t waitMs) {
+void ScriptStream::Give(std::string_view text) {
     if (Eof || Fault) return;
+    Bytes += text.size();
+    if (Bytes > MaxScriptBytes)
+        return Fail(ShownPath(Name) + ": cannot read the stream: it is larger than " +
+                    std::to_string(MaxScriptBytes >> 20) + " MiB");
+    if (const auto error = Script.Feed(text))
+        Fail(ShownPath(Name) + ":" + std::to_string(error->Line) + ": " + error->Message);
+}
+
+void ScriptStream::GiveEnd() {
+    if (Eof || Fault) return;
+    Eof = true;
+    if (const auto error = Script.Finish())
+        Fail(ShownPath(Name) + ":" + std::to_string(error->Line) + ": " + error->Message);
+}
+
+void ScriptStream::Pump(std::uint32_t waitMs) {
+    if (Eof || Fault || Fd < 0) return;
     // The descriptor is left blocking (it may be a terminal the shell shares):
     // it is read only when poll says something can be, once a poll.
     std::array<char, 65536> buffer{};
@@ -41,19 +58,10 @@ void ScriptStream::Pump(std::uint32_t waitMs) {
         const ssize_t got = ::read(Fd, buffer.data(), buffer.size());
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
         if (got < 0) return Fail(ShownPath(Name) + ": cannot read the stream: " + std::strerror(errno));
-        if (got == 0) {
-            Eof = true;
-            if (const auto error = Script.Finish())
-                Fail(ShownPath(Name) + ":" + std::to_string(error->Line) + ": " + error->Message);
-            return;
-        }
-        Bytes += static_cast<std::size_t>(got);
+        if (got == 0) return GiveEnd();
         pumped += static_cast<std::size_t>(got);
-        if (Bytes > MaxScriptBytes)
-            return Fail(ShownPath(Name) + ": cannot read the stream: it is larger than " +
-                        std::to_string(MaxScriptBytes >> 20) + " MiB");
-        if (const auto error = Script.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(got))))
-            return Fail(ShownPath(Name) + ":" + std::to_string(error->Line) + ": " + error->Message);
+        Give(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        if (Fault) return;
     }
 }
 

@@ -38,10 +38,27 @@ void StreamClock::PlayOn() {
     Pace.Hold(Wall());
 }
 
+void StreamClock::Pursue() {
+    const auto known = Stream.Reader().Known();
+    if (!Behind) {
+        Behind = !CloseAsked && known && *known - Now() > FarBehind;
+        return;
+    }
+    if (CloseAsked || !known || *known - Now() <= Cushion) {
+        Behind = false;
+        // Paced on from the present: the machine time played ahead of the
+        // wall is not waited for.
+        const MachineTime now = Pace.Now();
+        Pace = PacedClock(Wall() - now);
+        Pace.Arrive(now, Wall());
+    }
+}
+
 std::optional<MachineTime> StreamClock::End(MachineTime deadline) {
     Take(0);
     if (Held && Over()) PlayOn();
     if (Held) return std::nullopt;
+    Pursue();
     MachineTime end = Timeline.WaitEnd(deadline);
     if (const auto cut = CutAt(); cut && !CloseAsked) end = std::min(end, std::max(*cut, Now()));
     if (Over()) return end;

@@ -5,7 +5,10 @@
 // every tick played is one the recorded match played too. A stream that is
 // late holds the machine still; it plays on once it is known a cushion ahead
 // again, so that a stream that comes in bursts plays smoothly, and the wall
-// time held is skipped, as a stalled online match skips it.
+// time held is skipped, as a stalled online match skips it. A watch far
+// behind the stream (one opened late, or after the stream came in a burst)
+// plays at full speed, showing nothing, until it is a cushion behind; from
+// there it is paced again.
 
 #include <optional>
 
@@ -20,6 +23,8 @@ class StreamClock final : public MachineClock {
 public:
     // How far ahead of the machine the stream is known when it plays on.
     static constexpr MachineTime Cushion = Milliseconds(500);
+    // Further behind than this, the watch catches up.
+    static constexpr MachineTime FarBehind = Seconds(3);
 
     // Machine time 0 falls once the stream is first known a cushion ahead;
     // a host sleeps no longer than `longestSleep` at a time, so the stream
@@ -29,7 +34,11 @@ public:
 
     MachineTime Now() const override { return Pace.Now(); }
     MachineTime WallNow() const override { return Wall(); }
-    MachineTime WallAt(MachineTime when) const override { return Pace.WallAt(when); }
+    // Catching up, every machine time is due at once.
+    MachineTime WallAt(MachineTime when) const override { return Behind ? Wall() : Pace.WallAt(when); }
+    // Catching up: the host shows nothing, and sleeps not.
+    bool Replaying() const override { return Behind; }
+    bool CatchingUp() const override { return Behind; }
     // The players only watch: a close alone is taken, and ends the watch
     // even while the stream is late.
     bool Press(const ScriptEvent& event, MachineTime happened) override;
@@ -55,6 +64,8 @@ private:
     // Whether the whole stream is read, or the close makes the rest moot.
     bool Over() const;
     void PlayOn();
+    // Starts or ends catching up, by how far behind the stream the machine is.
+    void Pursue();
 
     ScriptStream& Stream;
     WallSource Wall;
@@ -64,6 +75,7 @@ private:
     bool Held = true;
     bool Started = false;
     bool CloseAsked = false;
+    bool Behind = false;  // far behind the stream: catching up
 };
 
 }  // namespace qv

@@ -24,7 +24,8 @@
 //   the peer and returns true, and the wait ends at once, so the machine
 //   plays the ticks again up to the present.
 // - Replaying says that the machine plays again ticks it played before: a
-//   host shows and traces nothing meanwhile. What must stay exact keeps to
+//   host shows and traces nothing meanwhile (CatchingUp, with it, says the
+//   ticks are final ones, played at full speed: traced, though not shown). What must stay exact keeps to
 //   final ticks: Entered digests only those; OnRecorded gets an event once
 //   its place in the match is final; the trace of confirmed frames is the
 //   clock's to write, as they become final.
@@ -74,6 +75,10 @@ public:
     }
     // Whether the machine plays again ticks it played before.
     virtual bool Replaying() const { return false; }
+    // Whether what it plays while Replaying is final ticks at full speed, not
+    // ticks played again (a live watch catching up with its stream): a host
+    // shows none of them, yet its trace has them, as they are the match's.
+    virtual bool CatchingUp() const { return false; }
 
     // Where a wait for `deadline` may end: the deadline or an earlier key
     // event; none while something other than time holds the clock back.

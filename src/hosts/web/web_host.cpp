@@ -34,6 +34,10 @@ EM_JS(void, qv_page_pads, (int car1, int car2), {
 EM_JS(void, qv_page_recorded, (const char* line), {
     if (Module.qvRecorded) Module.qvRecorded(UTF8ToString(line));
 });
+// How far the recording is known: its horizon line, for the match's stream.
+EM_JS(void, qv_page_horizon, (const char* line), {
+    if (Module.qvHorizon) Module.qvHorizon(UTF8ToString(line));
+});
 // Sleeps `ms` (rounded up: timers cut the fraction off, and a wake-up too
 // early would need a second one), or until a key event wakes it sooner; the
 // browser runs meanwhile. A hidden tab sleeps until it is shown again.
@@ -163,6 +167,17 @@ void WebHost::Watch(std::vector<ScriptEvent> events) { Local.Watch(std::move(eve
 // long a sleep may be: a tick, so that the other page hears from this one on
 // time, also from a hidden tab.
 void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
+    if (Streamed) {
+        // Caught up: the present is shown at once, even before the program
+        // draws again.
+        if (PictureBehind && !Streamed->Replaying()) {
+            PictureBehind = false;
+            if (Shown.TakeIfChanged(machine)) ShownPending = true;
+        }
+        SayStream();
+        if (const auto cut = Streamed->CutAt(); cut && Streamed->Now() >= *cut)
+            return machine.RequestAbnormalEnd(ExitStreamCut);
+    }
     WaitOnClock(*Clock, *this, machine, deadline);
     // A replay has reached the present: the frame it drew last is the one to
     // see, compared once rather than each frame played again. It waits for
@@ -170,6 +185,18 @@ void WebHost::WaitUntil(Machine& machine, MachineTime deadline) {
     // display would show one of the two at most.
     if (Online != nullptr && Online->TakeCaughtUp() && Shown.TakeIfChanged(machine))
         ShownPending = ReplayedFrame = true;
+}
+
+// The page runs only while the program sleeps, in a wait: it has the
+// recording's horizon as of the wait's start, when every event before it is
+// recorded.
+void WebHost::WaitBegins(MachineTime wallEnd) {
+    static_cast<void>(wallEnd);
+    if (Online == nullptr || !Recording) return;
+    if (const MachineTime known = Online->RecordedBefore(); known != SaidHorizon) {
+        SaidHorizon = known;
+        qv_page_horizon(HorizonLine(known).c_str());
+    }
 }
 
 std::optional<int> WebHost::StopAsked() {
@@ -266,10 +293,14 @@ void WebHost::AnnouncePads() {
 // A changed frame is kept until the program sleeps: of the frames made in
 // one burst, only the last can be seen.
 void WebHost::Show(const Machine& machine) {
-    // The clock counts the frames played again too.
+    // The clock counts the frames played again too, and a watch catching up
+    // traces the frames it does not show.
     if (OnShow) OnShow(machine, Now());
     // Ticks played again are not seen: only the present is shown.
-    if (Clock->Replaying()) return;
+    if (Clock->Replaying()) {
+        PictureBehind = true;
+        return;
+    }
     ReplayedFrame = false;
     if (Shown.TakeIfChanged(machine)) ShownPending = true;
 }

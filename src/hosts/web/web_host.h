@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/key_script/stream_clock.h"
 #include "hosts/shared/frame_pixels.h"
 #include "hosts/shared/held_keys.h"
 #include "hosts/shared/key_timeline.h"
@@ -34,6 +35,10 @@ namespace qv {
 namespace net {
 class OnlineClock;
 }
+
+// The exit code of a watch whose stream ended without its end line, as the
+// window's.
+inline constexpr int ExitStreamCut = 7;
 
 class WebHost : public Host, private ClockWaiter {
 public:
@@ -78,6 +83,14 @@ public:
     void Record(TimeOfDay start);
     // Plays `events` instead of the keyboard, whose keys are then ignored.
     void Watch(std::vector<ScriptEvent> events);
+    // Watches a match while it is played (web_watch.cpp): the page hands
+    // `stream` over as it reads it, `clock` plays it; the run ends where a
+    // stream cut short was known.
+    void WatchStream(StreamClock& clock, ScriptStream& stream);
+    // Sleeps, the page running, until the stream's first event (or its end).
+    void WaitForStream(ScriptStream& stream);
+    // How long the host sleeps at most while it watches a stream.
+    static constexpr MachineTime LongestStreamSleep = Milliseconds(20);
 
     // Called whenever a frame became visible, with its machine time.
     std::function<void(const Machine&, MachineTime)> OnShow;
@@ -94,6 +107,7 @@ public:
 private:
     // The wait, on the machine's clock.
     std::optional<int> StopAsked() override;
+    void WaitBegins(MachineTime wallEnd) override;
     void SleepToward(MachineTime wallEnd, std::optional<MachineTime> longest) override;
     std::uint32_t WhileHeld() override;
 
@@ -107,6 +121,8 @@ private:
     void RecordLine(const ScriptEvent& event);
     // Tells the page which pad drives which car, when that changed.
     void AnnouncePads();
+    // Tells the page how the stream watched stands, when that changed.
+    void SayStream();
     // Puts the newest frame on the canvas, if it was not there yet; says
     // whether it did.
     bool Present();
@@ -121,10 +137,17 @@ private:
     LastFrame Shown;
     bool ShownPending = false;   // on the canvas at the next sleep
     bool ReplayedFrame = false;  // what is pending is a replay's last frame
+    bool PictureBehind = false;  // frames went unshown while the clock replayed
     MachineTime LastWake = 0;    // page time of the last wake-up
     int QuietWakes = 0;          // wake-ups since the last changed frame or key
     std::unique_ptr<FrameColours> Pixels = std::make_unique<FrameColours>();
     const char* AnnouncedStage = nullptr;
+    StreamClock* Streamed = nullptr;  // the stream watched, if any
+    const char* SaidStream = nullptr;
+    std::optional<MachineTime> SaidHorizon;  // the recording's horizon the page has
 };
+
+// Whether the page watches a match while it is played (web_watch.cpp).
+bool PageWatchesLive();
 
 }  // namespace qv

@@ -56,6 +56,10 @@ EM_JS(void, qv_page_restart, (), {
 EM_JS(void, qv_page_record_end, (const char* line), {
     if (Module.qvRecorded) Module.qvRecorded(UTF8ToString(line));
 });
+// A match that ended by itself: when, for its watchers' stream.
+EM_JS(void, qv_page_match_over, (const char* line), {
+    if (Module.qvMatchOver) Module.qvMatchOver(UTF8ToString(line));
+});
 // clang-format on
 
 namespace {
@@ -168,6 +172,7 @@ int OnlineMatch(bool again) {
     // to that moment and no further: as far as its keys are final.
     if (game.Progress == qv::Stage::Ended) {
         session->Finish(clock->Now());
+        qv_page_match_over(qv::EndLine(pc.Now()).c_str());
     } else {
         qv_page_record_end(qv::EndLine(std::min(pc.Now(), clock->RecordedBefore())).c_str());
         session->Leave();
@@ -184,6 +189,30 @@ int PlayOnline() {
         const int code = OnlineMatch(again);
         if (code != 0 || !qv::PageNetAgain()) return code;
     }
+}
+
+// A match watched while it is played, from the stream the page hands over;
+// its exit code. The stream's first event gives the start time.
+int WatchLive() {
+    qv::ScriptStream stream("the match's stream");
+    qv::WebHost host;
+    qv::StreamClock clock(stream, &qv::WebHost::WallNow, qv::WebHost::LongestStreamSleep);
+    host.WatchStream(clock, stream);
+    host.WaitForStream(stream);
+    if (stream.Problem() || !stream.Reader().Begun()) {
+        const int code = stream.Problem() ? 2 : qv::ExitStreamCut;
+        host.Announce(StageName(qv::Stage::Ended));
+        host.Ended(code);
+        return code;
+    }
+    qv::MachineSettings settings;
+    settings.StartTime = stream.Reader().Script().Start.value_or(qv::TimeOfDay{});
+    qv::Machine pc(host, settings);
+    qv::Game game(pc);
+    const int code = RunOnPage(host, pc, game, PageTrace(game), PageTraced());
+    host.Announce(StageName(qv::Stage::Ended));
+    host.Ended(code);
+    return code;
 }
 
 // What PlayHere returns when the page's own game ended for an online match.
@@ -220,6 +249,7 @@ int PlayHere() {
 }  // namespace
 
 int main() {
+    if (qv::PageWatchesLive()) return WatchLive();
     const int code = PlayHere();
     return code == TurnedOnline ? PlayOnline() : code;
 }

@@ -22,6 +22,7 @@ void WebHost::PlayOnline(net::OnlineClock& clock) {
 // Held back by the other page: a tick's sleep, which an arrival ends.
 std::uint32_t WebHost::WhileHeld() {
     Present();
+    if (Streamed) SayStream();
     PageNetSleep(static_cast<double>(net::TickPeriod) / 1e6);
     return 0;
 }

@@ -184,6 +184,12 @@ void WindowHost::HoldLastFrame(Machine& machine, const std::string& why, const s
 
 void WindowHost::WaitUntil(Machine& machine, MachineTime deadline) {
     Observed = &machine;
+    // Once caught up, the present is shown, even before the program draws
+    // again.
+    if (PictureBehind && !Clock->Replaying()) {
+        PictureBehind = false;
+        if (Taken.TakeIfChanged(machine)) FramePending = true;
+    }
     if (HoldAt && Local.Now() >= *HoldAt && !Local.Pending())
         return HoldLastFrame(
             machine, "the recording ends here",
@@ -336,8 +342,13 @@ void WindowHost::Show(const Machine& machine) {
     // The online clock counts every frame, those it plays again too: they
     // become the match's confirmed frames.
     if (Online && machine.VideoMode() == GraphicsMode) Online->Shown();
-    // Ticks played again are not seen: only the present is shown.
-    if (Clock->Replaying()) return;
+    // Ticks played again are not seen: only the present is shown. A watch
+    // catching up traces what it does not show.
+    if (Clock->Replaying()) {
+        PictureBehind = true;
+        if (Clock->CatchingUp() && OnShow) OnShow(machine, Now());
+        return;
+    }
     if (OnShow) OnShow(machine, Now());
     Screen->FrameShown();
     // A frame equal to the last one taken needs no upload.

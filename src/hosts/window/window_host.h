@@ -141,6 +141,7 @@ private:
 
     // The last frame taken, and whether the window has yet to be told of it.
     LastFrame Taken;
+    bool PictureBehind = false;  // frames went unshown while the clock replayed
     bool FramePending = false;
     bool RedrawPending = false;  // the window's contents were lost
     bool LostTold = false;       // the window's loss was said

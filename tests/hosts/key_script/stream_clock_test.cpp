@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The clock of a live stream watched: machine time never reaches how far the
 // stream is known, a late stream holds it until the stream is a cushion
-// ahead, and a stream cut short or bad ends the watch where it must.
+// ahead, a watch far behind catches up at once, and a stream cut short or
+// bad ends the watch where it must.
 
 #include "hosts/key_script/stream_clock.h"
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "hosts/scripted/scripted_host.h"
@@ -110,6 +112,35 @@ TEST(StreamClockTest, TheEndLinePlaysTheRestAndACutStreamStopsWhereItWasKnown) {
         EXPECT_EQ(rig.WaitFor(Seconds(10)), c.Reached);
         EXPECT_FALSE(rig.Clock->Ended());
     }
+}
+
+TEST(StreamClockTest, AWatchFarBehindCatchesUpAtOnceThenIsPacedAgain) {
+    StreamRig rig;
+    std::string minute = "start 07:00:00.00\n";
+    for (int s = 1; s < 60; ++s) minute += std::to_string(s * 1000) + " down space\n";
+    rig.Write(minute + "60000 horizon\n");
+    rig.Clock->WaitHeld(0);
+    // Every wait is due at once, and the host shows nothing, until the
+    // machine is a cushion behind the stream.
+    MachineTime at = 0;
+    int waits = 0;
+    while (rig.Clock->End(at + Milliseconds(10)) && rig.Clock->Replaying()) {
+        EXPECT_EQ(rig.Clock->WallAt(at + Milliseconds(10)), rig.Wall);
+        at = *rig.WaitFor(at + Milliseconds(10));
+        ASSERT_LT(++waits, 10000);
+    }
+    EXPECT_FALSE(rig.Clock->Replaying());
+    EXPECT_EQ(rig.Wall, Start) << "the catching up waited for the wall";
+    EXPECT_GE(rig.Clock->Now(), Milliseconds(60000) - StreamClock::Cushion - Milliseconds(10));
+    EXPECT_LE(rig.Clock->Now(), Milliseconds(60000) - StreamClock::Cushion);
+    // Paced from the present on: the next wait ends its own length later.
+    const MachineTime now = rig.Clock->Now();
+    EXPECT_EQ(rig.WaitFor(now + Milliseconds(10)), now + Milliseconds(10));
+    EXPECT_EQ(rig.Wall, Start + Milliseconds(10));
+    // A stream a little behind, as one that comes in bursts is, stays paced.
+    rig.Write("62000 horizon\n");
+    EXPECT_TRUE(rig.Clock->End(now + Milliseconds(20)));
+    EXPECT_FALSE(rig.Clock->Replaying());
 }
 
 TEST(StreamClockTest, ABadLineEndsTheWatchAndSaysWhere) {

@@ -24,7 +24,7 @@ const { spawnSync } = require('child_process');
 const { chromium } = require('playwright-core');
 
 const { launchChromium, webrtcFlags } = require('./chromium.cjs');
-const { playMatch, firstDifference } = require('./online_play.cjs');
+const { pair, playMatch, firstDifference } = require('./online_play.cjs');
 const { startServer } = require('./page_server.cjs');
 const { check, runChecks } = require('./tally.cjs');
 
@@ -44,26 +44,6 @@ function replayed(command, script, name) {
     return null;
   }
   return fs.readFileSync(out, 'utf8');
-}
-
-// A host page and the page that opened its link, one in each browser, both
-// opened with ?trace, the host with the options in `query` (its choices are
-// the match's).
-async function pair(browsers, url, errors, setup, query = '?trace') {
-  const pages = [];
-  for (const browser of browsers) {
-    const page = await (await browser.newContext()).newPage();
-    page.on('pageerror', (error) => errors.push(String(error)));
-    pages.push(page);
-  }
-  const [host, joiner] = pages;
-  await host.goto(`${url}${query}`);
-  await host.click('#play-online');
-  await host.waitForFunction(() => window.qvOnline.state === 'waiting', null, { timeout: 30000 });
-  const link = await host.inputValue('#online-address');
-  await joiner.goto(link.replace('#', '?trace#'));
-  if (setup) await setup(joiner);
-  return pages;
 }
 
 async function main() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A match between two connected pages (both opened with ?trace), with
+// Two pages in one room (pair), and a match between two connected pages
+// (both opened with ?trace), with
 // scripted keys on both sides: the host starts play with Space, both drive
 // for `playMs` (each page also with the other key set, which drives its own
 // car too) unless play ends by itself first, the host ends play with Esc and
@@ -114,6 +115,26 @@ async function playMatch(host, joiner, { playMs = 3000, during = null, cpu = fal
   return out;
 }
 
+// A host page and the page that opened its link, one in each browser, both
+// opened with ?trace, the host with the options in `query` (its choices are
+// the match's).
+async function pair(browsers, url, errors, setup, query = '?trace') {
+  const pages = [];
+  for (const browser of browsers) {
+    const page = await (await browser.newContext()).newPage();
+    page.on('pageerror', (error) => errors.push(String(error)));
+    pages.push(page);
+  }
+  const [host, joiner] = pages;
+  await host.goto(`${url}${query}`);
+  await host.click('#play-online');
+  await host.waitForFunction(() => window.qvOnline.state === 'waiting', null, { timeout: 30000 });
+  const link = await host.inputValue('#online-address');
+  await joiner.goto(link.replace('#', '?trace#'));
+  if (setup) await setup(joiner);
+  return pages;
+}
+
 // The seconds of play a trace holds.
 function playSeconds(trace) {
   const frames = trace.split('\n').filter((line) => line.startsWith('{"ms"')).map((line) => JSON.parse(line))
@@ -129,4 +150,4 @@ function firstDifference(a, b) {
   return 'none';
 }
 
-module.exports = { playMatch, playSeconds, firstDifference, drives, stageOf, started };
+module.exports = { pair, playMatch, playSeconds, firstDifference, drives, stageOf, started };

@@ -4,11 +4,13 @@
 watchers that play fair and ones that do not: watchers from the start, the
 middle and after the end get the same script the host streamed, with its
 horizons and how many watch, and the host hears the count; a forged or bad
-stream, a wrong code, too many watchers from one address, a watcher that
-never reads and ten thousand watch connections from one address are each
-refused or ended in one clear sentence while the match goes on being
-served. A host that falls silent, and one that streams no match, are timed
-on the rooms themselves.
+stream, a wrong code, too many watchers from one address and ten thousand
+watch connections from one address are each refused or ended in one clear
+sentence while the match goes on being served; a watcher that never reads
+is let go as soon as it falls behind. A match played elsewhere and
+streamed with PUT /stream is watched from the link its reply gives; a bad
+one is refused in one line, and the rest of it dropped. A host that falls silent, and one that streams no match,
+are timed on the rooms themselves.
     watch_test.py
 """
 
@@ -24,14 +26,16 @@ sys.dont_write_bytecode = True  # the source tree stays clean
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import aiohttp  # noqa: E402
+from aiohttp import web  # noqa: E402
 
 from signal_test import Page, Server, pair, refused  # noqa: E402
 import connections  # noqa: E402
+import hosted_streams  # noqa: E402
 import live_matches  # noqa: E402
 import match_rooms  # noqa: E402
 import match_stream  # noqa: E402
 import watchers  # noqa: E402
-from server_probe import rss_kib  # noqa: E402
+from server_probe import free_port  # noqa: E402
 
 START = "start 07:30:00.00\n"
 WATCH_CODE = r"^[A-Za-z0-9_-]{22}$"
@@ -164,7 +168,9 @@ class WatchStream(unittest.TestCase):
                     watcher = await Watcher.open(self.server, code, f"127.0.5.{n + 1}")
                     await watcher.until("watching\n")
                     await host.send({"type": "stream", "script": script})
-                    self.assertEqual(await host.refusal(), (refused(reason), aiohttp.WSMsgType.CLOSE, 4000))
+                    # Only the stream stops: words that do not end the match the two pages play.
+                    self.assertEqual(await host.refusal(),
+                                     ({"type": "unwatched", "reason": reason}, aiohttp.WSMsgType.CLOSE, 1000))
                     await host.close()
                     # Its watchers hear the stream end; nothing of the refused piece reaches them.
                     self.assertNotIn(" up", await watcher.to_end())
@@ -202,44 +208,6 @@ class WatchStream(unittest.TestCase):
             for watcher in held + [other]:
                 await watcher.until("100 down space\n150 horizon\n")
                 await watcher.close()
-            await host.close()
-        self.run_async(play())
-
-    def test_a_watcher_that_never_reads_is_let_go_holding_little(self):
-        async def play():
-            host, code = await paired_host(self.server, "127.0.8.1", "127.0.8.2")
-            await host.send({"type": "stream", "script": START + "0 horizon\n"})
-            stuck = socket.create_connection(("127.0.0.1", self.server.port), source_address=("127.0.8.3", 0))
-            stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
-            stuck.sendall(f"GET /watch/{code} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
-            reader = await Watcher.open(self.server, code, "127.0.8.4")
-            reading = asyncio.ensure_future(reader.to_end())  # reads as it comes
-            before = rss_kib(self.server.process.pid)
-            # Far more script than a watcher may fall behind, with what the
-            # kernel holds of its reply: 100 ms of a match in each message,
-            # a match as busy as the socket's size and rate let it be.
-            at, streamed = 0, 0
-            while streamed < 8 * watchers.QUEUE_LIMIT + 4 * watchers.SEND_BUFFER:
-                piece = "".join(f"{at}.{t:03d}5 down space\n{at}.{t:03d}6 up space\n" for t in range(0, 1000, 5))
-                at += 1
-                streamed += len(piece)
-                await host.send({"type": "stream", "script": piece + f"{at} horizon\n"})
-                await asyncio.sleep(0.11)
-            await host.send({"type": "stream", "script": f"{at} end\n"})
-            self.assertTrue((await reading).endswith(piece + f"{at} horizon\n{at} end\n"))
-            await reader.close()
-            grown = rss_kib(self.server.process.pid) - before
-            self.assertLess(grown, 4 * watchers.QUEUE_LIMIT // 1024 + 2048, f"{grown} KiB for one stuck watcher")
-            # Let go: what it has not read is dropped with its connection, which the server closed.
-            stuck.settimeout(20)
-            received = 0
-            while True:
-                chunk = await asyncio.get_running_loop().run_in_executor(None, stuck.recv, 65536)
-                if not chunk:
-                    break
-                received += len(chunk)
-            stuck.close()
-            self.assertLess(received, streamed, "the stuck watcher got the whole script")
             await host.close()
         self.run_async(play())
 
@@ -282,6 +250,192 @@ class WatchStream(unittest.TestCase):
         self.run_async(play())
 
 
+class Upload:
+    """PUT /stream by hand, chunk by chunk, as curl -T - sends a pipe, with its reply read as it comes."""
+
+    @classmethod
+    async def open(cls, port, address="127.0.0.40"):
+        upload = cls()
+        upload.reader, upload.writer = await asyncio.open_connection("127.0.0.1", port, local_addr=(address, 0))
+        upload.writer.write(b"PUT /stream HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nTransfer-Encoding: chunked\r\n\r\n"
+                            % port)
+        upload.heard = b""
+        return upload
+
+    def send(self, text):
+        data = text.encode()
+        self.writer.write(b"%x\r\n%s\r\n" % (len(data), data))
+
+    def finish(self):
+        self.writer.write(b"0\r\n\r\n")
+
+    async def until(self, wanted):
+        """Reads the reply until it holds `wanted` (chunk sizes and all); the text from there on."""
+        while wanted.encode() not in self.heard:
+            chunk = await asyncio.wait_for(self.reader.read(65536), 20)
+            if not chunk:
+                raise AssertionError(f"the reply ended before {wanted!r}: {self.heard!r}")
+            self.heard += chunk
+        return self.heard[self.heard.index(wanted.encode()):].decode(errors="replace")
+
+    def close(self):
+        self.writer.close()
+
+
+class HostedStream(unittest.TestCase):
+    """A match played elsewhere, streamed with PUT /stream and watched from its link."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+
+    @classmethod
+    def tearDownClass(cls):
+        output = cls.server.output()
+        cls.server.stop()
+        assert "Traceback" not in output, output[output.index("Traceback"):][:3000]
+
+    def test_a_match_streamed_by_its_host_is_watched_from_its_link(self):
+        async def play():
+            upload = await Upload.open(self.server.port)
+            upload.send(START)
+            said = await upload.until("\n")
+            link = re.search(r"watch this match: (http://\S+)/#watch-live=([A-Za-z0-9_-]{22})\n", said)
+            self.assertIsNotNone(link, said)
+            self.assertEqual(link.group(1), f"http://127.0.0.1:{self.server.port}")
+            upload.send("100 down up\n100.5 horizon\n")
+            watcher = await Watcher.open(self.server, link.group(2))
+            await watcher.until("100.5 horizon\n")
+            upload.send("200 up up\n300 horizon\n")  # a piece cut anywhere is read by its lines
+            upload.send("400 ")
+            upload.send("down h\n500 horizon\n")
+            self.assertIn("1 watching\n", await upload.until("1 watching\n"))
+            upload.send("600 end\n")
+            self.assertIn("the match ended: it stays watchable for 10 minutes\n",
+                          await upload.until("the match ended"))
+            upload.finish()
+            self.assertEqual(script_of(await watcher.to_end()),
+                             START + "100 down up\n200 up up\n400 down h\n600 end\n")
+            await watcher.close()
+            upload.close()
+        asyncio.run(asyncio.wait_for(play(), 60))
+
+    def test_a_bad_stream_is_refused_its_rest_dropped_and_a_caller_streams_three(self):
+        async def play():
+            cases = [("an unknown key", START + "100 down q\n", match_stream.MALFORMED),
+                     ("times going back", START + "100 down up\n50 up up\n", match_stream.BACKWARD),
+                     ("no start line", "100 down up\n", match_stream.NOT_STARTED),
+                     ("more keys than a match has", START + "0 down up\n0 up up\n" * 1100, match_stream.TOO_BUSY)]
+            for name, script, reason in cases:
+                with self.subTest(name):
+                    upload = await Upload.open(self.server.port, "127.0.0.41")
+                    upload.send(script)
+                    said = await upload.until("refused")
+                    self.assertTrue(said.startswith(f"refused: {reason}; the match has ended for its watchers\n"),
+                                    said)
+                    # The host's recording goes on being taken, and dropped, to its end.
+                    upload.send("200 down up\n" * 100)
+                    upload.finish()
+                    self.assertTrue((await upload.until("\r\n0\r\n\r\n")).endswith("\r\n0\r\n\r\n"))
+                    upload.close()
+            held = [await Upload.open(self.server.port, "127.0.0.42") for _ in range(hosted_streams.STREAMS_PER_ADDRESS)]
+            for upload in held:
+                upload.send(START)
+                await upload.until("watch this match")
+            extra = await Upload.open(self.server.port, "127.0.0.42")
+            extra.send(START)
+            self.assertIn(hosted_streams.ADDRESS_FULL, await extra.until(hosted_streams.ADDRESS_FULL))
+            for upload in held + [extra]:
+                upload.close()
+        asyncio.run(asyncio.wait_for(play(), 60))
+
+    def test_a_silent_stream_ends_for_its_watchers(self):
+        async def play():
+            store = live_matches.MemoryMatches()
+            app = web.Application()
+            app.router.add_put("/stream", hosted_streams.HostedStreams(store).serve)
+            runner = web.AppRunner(app)
+            await runner.setup()
+            port = free_port()
+            await web.TCPSite(runner, "127.0.0.1", port).start()
+            upload = await Upload.open(port)
+            upload.send(START + "100 down up\n200 horizon\n")
+            code = re.search(r"#watch-live=([A-Za-z0-9_-]{22})", await upload.until("\n")).group(1)
+            for _ in range(200):  # until the server has read the lines sent
+                if store.matches[code].size:
+                    break
+                await asyncio.sleep(0.01)
+            seen = []
+            first = await store.watch(code, seen.append)
+            self.assertEqual((first.text, first.ended), (START + "100 down up\n", False))
+            said = await upload.until("the stream said nothing")
+            self.assertTrue(said.startswith("the stream said nothing for 0 seconds: it has ended for its watchers\n"),
+                            said)
+            self.assertTrue(seen[-1].ended)
+            upload.close()
+            await runner.cleanup()
+        silent = hosted_streams.SILENT_SECONDS
+        hosted_streams.SILENT_SECONDS = 0.3
+        try:
+            asyncio.run(asyncio.wait_for(play(), 60))
+        finally:
+            hosted_streams.SILENT_SECONDS = silent
+
+
+class SlowWatcher(unittest.TestCase):
+    """A watcher that never reads, on the watchers' own server in this process,
+    fed faster than a host's stream may be so that it falls behind at once."""
+
+    def test_a_watcher_that_never_reads_is_let_go_holding_little(self):
+        async def play():
+            store = live_matches.MemoryMatches()
+            code = await store.open()
+            await store.append(code, START, 0)
+            app = web.Application()
+            app.router.add_get("/watch/{code}", watchers.Watchers(store).serve)
+            runner = web.AppRunner(app)
+            await runner.setup()
+            port = free_port()
+            await web.TCPSite(runner, "127.0.0.1", port).start()
+            stuck = socket.create_connection(("127.0.0.1", port), source_address=("127.0.8.3", 0))
+            stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            stuck.sendall(f"GET /watch/{code} HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n".encode())
+            reader = Watcher()
+            reader.session = aiohttp.ClientSession()
+            reader.response = await reader.session.get(f"http://127.0.0.1:{port}/watch/{code}")
+            reader.text = ""
+            reading = asyncio.ensure_future(reader.to_end())  # reads as it comes
+            for _ in range(200):  # until the stuck watcher is counted
+                if len(store.matches[code].listeners) == 2:
+                    break
+                await asyncio.sleep(0.01)
+            # Far more script than a watcher may fall behind, with what the kernel holds of its reply.
+            streamed = 0
+            for at in range(1, 200):
+                piece = "".join(f"{at}.{t:03d}5 down space\n{at}.{t:03d}6 up space\n" for t in range(0, 1000, 5))
+                streamed += len(piece)
+                await store.append(code, piece, at * 1_000_000)
+                await asyncio.sleep(0.002)
+                if streamed > 8 * watchers.QUEUE_LIMIT + 4 * watchers.SEND_BUFFER:
+                    break
+            self.assertEqual(len(store.matches[code].listeners), 1, "the stuck watcher is still held")
+            await store.end(code, f"{at} end\n")
+            self.assertTrue((await reading).endswith(piece + f"{at} horizon\n{at} end\n"))
+            await reader.close()
+            # Let go: what it has not read is dropped with its connection, which the server closed.
+            stuck.settimeout(20)
+            received = 0
+            while True:
+                chunk = await asyncio.get_running_loop().run_in_executor(None, stuck.recv, 65536)
+                if not chunk:
+                    break
+                received += len(chunk)
+            stuck.close()
+            self.assertLess(received, streamed // 2, "the stuck watcher got the script")
+            await runner.cleanup()
+        asyncio.run(asyncio.wait_for(play(), 60))
+
+
 class HostsClock(unittest.TestCase):
     """A host that falls silent, or streams no match, on the rooms themselves."""
 
@@ -321,10 +475,10 @@ class HostsClock(unittest.TestCase):
             # The socket stays for the next match a while, then is let go.
             self.now += match_rooms.HOST_IDLE_SECONDS - match_rooms.STREAM_SILENT_SECONDS - 1
             await self.rooms.sweep()
-            self.assertNotIn(("end", match_rooms.HOST_IDLE), heard)
+            self.assertNotIn(("end", None), heard)
             self.now += match_rooms.STREAM_SILENT_SECONDS + 1
             await self.rooms.sweep()
-            self.assertEqual(heard[-1], ("end", match_rooms.HOST_IDLE))
+            self.assertEqual(heard[-2:], [{"type": "unwatched", "reason": match_rooms.HOST_IDLE}, ("end", None)])
             self.now += live_matches.KEPT_SECONDS
             await self.rooms.sweep()
             with self.assertRaises(live_matches.Refused):
