@@ -34,8 +34,8 @@
 // is over: a promise of whether the player asked for another with the same
 // player, by "Play again", before the connection ended). window.qvOnline
 // then has clock ('rollback' or 'lockstep') and delayTicks (this side's
-// keys' input delay: 0 on rollback), and stalls and corrections once the
-// match is over.
+// keys' input delay: on rollback none, or a tick where that saves
+// corrections), and stalls and corrections once the match is over.
 // @ts-check
 'use strict';
 
@@ -166,7 +166,7 @@
   function connectedText() {
     const way = !online.path ? '' : online.path.includes('relay') ? ' through a relay' : ' directly';
     const trip = online.roundTripMs === null ? '' : ': round trip ' + online.roundTripMs + ' ms';
-    const delay = online.clock === 'rollback' ? (trip ? ', ' : ': ') + 'your keys act at once'
+    const delay = online.clock === 'rollback' && !online.delayTicks ? (trip ? ', ' : ': ') + 'your keys act at once'
       : !online.delayTicks ? '' : (trip ? ', ' : ': ') + 'input delay ' + online.delayTicks +
       (online.delayTicks === 1 ? ' tick' : ' ticks') + ' (' + Math.round(online.delayMs) + ' ms)';
     return 'Connected to the other player' + way + trip + delay + '.';

@@ -6,7 +6,8 @@
 //      are identical line for line; each page's recording holds both
 //      players' keys, the two are the same, and the Node.js and native
 //      replay tools replay it to the pages' trace, byte for byte; each
-//      page's shown trace begins as the trace does; then another match over the same connection, once both
+//      page's own presses are in it, stamped no earlier; each page's shown
+//      trace begins as the trace does; then another match over the same connection, once both
 //      pages pressed "Play again" (the one that has not yet is told the
 //      other did); then "Play again" once more, and the other page closes:
 //      the first says so, and offers a new online match; then a match on
@@ -81,6 +82,22 @@ async function main() {
     const byNative = replayed([nativeTool], script, 'native-replay');
     check('the native replay tool replays it to the pages\' trace', byNative === traces[0],
       `first difference: ${firstDifference(traces[0], byNative)}`);
+    // Each own key the page saw is in the match, stamped no earlier than the
+    // moment it was pressed.
+    const keyLines = (text) => text.split('\n').map((line) => /^([0-9.]+) (down|up) (\S+)$/.exec(line)).filter(Boolean);
+    const unmatched = match.presses.map((presses) => {
+      const recorded = keyLines(recordings[0]);
+      const taken = new Set();
+      return keyLines(presses).filter((press) => {
+        const at = recorded.findIndex((e, i) => !taken.has(i) && e[2] === press[2] && e[3] === press[3] &&
+          Number(e[1]) >= Number(press[1]) - 1e-3);
+        taken.add(at);
+        return at < 0;
+      }).length;
+    });
+    check('each page\'s own presses are in the recording, none stamped before it was pressed',
+      match.presses.every((text) => keyLines(text).length > 4) && unmatched.every((n) => n === 0),
+      `${match.presses.map((text) => keyLines(text).length).join(' / ')} presses, unmatched ${unmatched.join(' / ')}`);
     // Title frames are never guessed; in play the shown frames may be.
     const titleOf = (text) => text.split('\n').filter((line) => line.includes('"screen":"title"')).join('\n');
     check('each page\'s shown trace holds the title as its trace does', match.shown.every((text) =>
