@@ -490,14 +490,7 @@
   }
 
   playButton.addEventListener('click', () => start(null));
-  copyButton.addEventListener('click', function () {
-    const done = () => { copyButton.textContent = 'Copied'; };
-    if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(address.value).then(done);
-    else {
-      address.select();
-      if (document.execCommand('copy')) done();
-    }
-  });
+  window.qvPage.copyOnClick(copyButton, address);
   // A page of this browser was in that match: it has ended (a page that
   // reloads leaves its match), and the server would only say it is full.
   const joining = /^#join=([A-Za-z0-9_-]{11})$/.exec(window.location.hash);

@@ -7,6 +7,7 @@
 interface QvPage {
   onlineServerMissing(text?: string): void;
   endWords: (() => string | null) | null;
+  copyOnClick(button: Element, address: HTMLInputElement): void;
   published: boolean;
 }
 

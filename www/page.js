@@ -371,6 +371,18 @@
       onlineMissing.hidden = false;
     },
     endWords: null,
+    // A link's Copy button: the link to the clipboard (or, where the page
+    // may not write there, selected and copied the old way).
+    copyOnClick: function (button, address) {
+      button.addEventListener('click', function () {
+        const done = () => { button.textContent = 'Copied'; };
+        if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(address.value).then(done);
+        else {
+          address.select();
+          if (document.execCommand('copy')) done();
+        }
+      });
+    },
     // A folder written by ./web --bundle, for a static host.
     published: !!bundle,
   };

@@ -42,14 +42,7 @@
   const address = /** @type {HTMLInputElement} */ (line.querySelector('#watch-address'));
   const copyButton = line.querySelector('#watch-copy');
   const countText = line.querySelector('#watch-count');
-  copyButton.addEventListener('click', function () {
-    const done = () => { copyButton.textContent = 'Copied'; };
-    if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(address.value).then(done);
-    else {
-      address.select();
-      if (document.execCommand('copy')) done();
-    }
-  });
+  window.qvPage.copyOnClick(copyButton, address);
   const watchingWords = (count) => (count === 1 ? '1 watching' : count + ' watching');
 
   function showLink(code) {
