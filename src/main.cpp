@@ -127,6 +127,27 @@ std::optional<std::string> SharedFile(const qv::WindowOptions& options) {
            qv::QuotedPath(paths[same->second]);
 }
 
+// The files the command line names for the game to write.
+struct Outputs {
+    std::unique_ptr<qv::LineFile> Recording;
+    std::unique_ptr<qv::LineFile> TickLog;
+    std::unique_ptr<qv::LineFile> Trace;
+    std::unique_ptr<qv::LineFile> ShownTrace;
+#if QV_WEBRTC
+    // A match through the page's server: its recording streamed there for
+    // the match's watchers.
+    std::optional<qv::webrtc::HostStream> Stream;
+#endif
+};
+
+// A line of the match's recording, to its file and to its watchers.
+void PutRecorded(Outputs& outputs, std::string_view line) {
+    if (outputs.Recording) outputs.Recording->Put(line);
+#if QV_WEBRTC
+    if (outputs.Stream) outputs.Stream->Put(line);
+#endif
+}
+
 // An online match through the page's server rather than over ENet.
 bool ThroughServer(const qv::WindowOptions& options) { return !options.Online.empty() || !options.JoinLink.empty(); }
 
@@ -167,7 +188,7 @@ qv::LinkWait LinkWaitOf(const qv::webrtc::MeetingState& state, const qv::webrtc:
 // shows the link for the other player, on the terminal once and in the
 // window as the meeting goes on.
 std::unique_ptr<qv::net::Session> MeetThroughServer(qv::WindowHost& host, const qv::WindowOptions& options,
-                                                    int& exitCode) {
+                                                    Outputs& outputs, int& exitCode) {
     using namespace qv;
     const webrtc::ServerAddress server = std::get<webrtc::ServerAddress>(ServerOf(options));
     host.SetTitle(options.JoinLink.empty() ? "QUINDRAVOLEX - a match on " + server.Origin
@@ -190,6 +211,7 @@ std::unique_ptr<qv::net::Session> MeetThroughServer(qv::WindowHost& host, const 
                 }
                 host.ShowWaiting(LinkWaitingLines(LinkWaitOf(state, server, !options.JoinLink.empty())));
             },
+        .Stream = &outputs.Stream,
     };
     net::NoMatch failure;
     auto session = webrtc::MeetThroughServer(
@@ -203,10 +225,13 @@ std::unique_ptr<qv::net::Session> MeetThroughServer(qv::WindowHost& host, const 
 // The online match's handshake, the window kept alive meanwhile: the
 // session, or nothing after saying in one line why not. The host shows the
 // match's code, and the command that joins it, for its player to pass on.
-std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::WindowOptions& options, int& exitCode) {
+std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::WindowOptions& options, Outputs& outputs,
+                                            int& exitCode) {
     using namespace qv;
 #if QV_WEBRTC
-    if (ThroughServer(options)) return MeetThroughServer(host, options, exitCode);
+    if (ThroughServer(options)) return MeetThroughServer(host, options, outputs, exitCode);
+#else
+    static_cast<void>(outputs);
 #endif
     const net::StopCheck stop = [&] { return host.KeepAlive(); };
     net::NoMatch failure;
@@ -253,6 +278,40 @@ std::unique_ptr<qv::net::Session> Handshake(qv::WindowHost& host, const qv::Wind
     return session;
 }
 
+// Whether the match is streamed to the page's server for watchers.
+bool Streamed(const Outputs& outputs) {
+#if QV_WEBRTC
+    return outputs.Stream.has_value();
+#else
+    static_cast<void>(outputs);
+    return false;
+#endif
+}
+
+// What the online window's title adds: the match's watch link and how many
+// watch, the link said on the terminal too once the server gave it.
+std::function<std::string()> WatchNote(Outputs& outputs) {
+#if QV_WEBRTC
+    if (!outputs.Stream) return nullptr;
+    return [&stream = *outputs.Stream, said = std::string()]() mutable -> std::string {
+        const qv::webrtc::HostStream::Watch watch = stream.State();
+        if (watch.Link.empty()) return "";
+        if (watch.Link != said) {
+            said = watch.Link;
+            std::printf("quindravolex: watch this match (the link lets anyone watch, never play):\n  %s\n",
+                        watch.Link.c_str());
+            std::fflush(stdout);
+        }
+        if (!watch.Stopped.empty()) return "";
+        return " - watch: " + watch.Link +
+               (watch.Count > 0 ? " - " + std::to_string(watch.Count) + " watching" : std::string());
+    };
+#else
+    static_cast<void>(outputs);
+    return nullptr;
+#endif
+}
+
 // How an online match ended, said in one line; a disagreement leaves the
 // match's keys in a file to replay. A match played to its end gives the
 // other side its last word, a closed window or a signal a farewell.
@@ -264,14 +323,6 @@ void EndOnline(qv::net::Session& session, const qv::net::OnlineClock& clock, con
     else
         session.Leave();
 }
-
-// The files the command line names for the game to write.
-struct Outputs {
-    std::unique_ptr<qv::LineFile> Recording;
-    std::unique_ptr<qv::LineFile> TickLog;
-    std::unique_ptr<qv::LineFile> Trace;
-    std::unique_ptr<qv::LineFile> ShownTrace;
-};
 
 // The game in the open window, alone or online after the handshake, `outputs`
 // opened for it and `session` and `clock` made for an online match: the
@@ -296,19 +347,21 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
     // Online, the host's time of day starts both machines.
     if (options.HostAt || options.Join || ThroughServer(options)) {
         int failed = 0;
-        session = Handshake(host, options, failed);
+        session = Handshake(host, options, outputs, failed);
         if (!session) return failed;
         settings.StartTime = session->StartTime();
         clock = qv::net::MakeOnlineClock(
             *session, true, [&host] { return host.WallNow(); }, qv::WindowHost::NetworkStep);
-        host.PlayOnline(*clock, session->Local() == qv::net::Player::One ? "player 1 (red)" : "player 2 (green)");
+        host.PlayOnline(*clock, session->Local() == qv::net::Player::One ? "player 1 (red)" : "player 2 (green)",
+                        WatchNote(outputs));
     }
     if (options.Watch == LiveStream) {
         if (const auto code = StartStream(host, live)) return *code;
         settings.StartTime = live.Stream->Reader().Script().Start.value_or(qv::TimeOfDay{});
     }
-    if (outputs.Recording) {
-        auto recorder = std::make_unique<qv::ScriptRecorder>(*outputs.Recording);
+    if (outputs.Recording || Streamed(outputs)) {
+        auto recorder =
+            std::make_unique<qv::ScriptRecorder>([&outputs](std::string_view line) { PutRecorded(outputs, line); });
         recorder->Start(settings.StartTime);
         host.RecordTo(std::move(recorder));
     }
@@ -347,7 +400,7 @@ int Play(qv::WindowHost& host, const qv::WindowOptions& options, qv::MachineSett
     if (live.Stream && live.Stream->Problem())
         std::fprintf(stderr, "quindravolex: %s\n", live.Stream->Problem()->c_str());
     // A recording holds the whole run only if the program ended by itself.
-    if (outputs.Recording && code == 0) outputs.Recording->Put(qv::EndLine(end.When));
+    if (code == 0) PutRecorded(outputs, qv::EndLine(end.When));
     if (session) EndOnline(*session, *clock, game);
     // A game that ended well says so only if all it wrote is whole.
     const bool incomplete = (outputs.Recording && outputs.Recording->Failed()) ||

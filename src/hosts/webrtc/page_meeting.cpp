@@ -3,6 +3,7 @@
 
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +30,13 @@ constexpr std::uint64_t QueueLimit = 1200;
 constexpr std::size_t InboxLimit = 4096;
 // The server's words, and a peer's, are shown cut to this.
 constexpr std::size_t ShownLimit = 200;
+// As the host page streams its match: a piece this often, of at most this
+// many characters of script (within the server's message size).
+constexpr guint StreamEveryMs = 250;
+constexpr std::size_t PieceLimit = 6000;
+// Script held back for a server that takes none (a match is a few hundred
+// bytes a second): past this the stream stops.
+constexpr std::size_t StreamHeldLimit = 1 << 20;
 
 }  // namespace
 
@@ -47,12 +55,21 @@ struct PageMeeting::Inner : std::enable_shared_from_this<PageMeeting::Inner> {
     bool Offering = false;
     std::deque<std::vector<std::uint8_t>> Inbox;
     bool Gone = false;
+    // The host's stream: the script up to the newest horizon not sent yet
+    // (horizons left out), that horizon, the lines after it, and the watch
+    // link.
+    std::string StreamReady;
+    std::string HorizonHeld;
+    std::string StreamHeld;
+    bool Streaming = true;
+    HostStream::Watch Watched;
 
     // The meeting's thread alone: the server, the other side, the steps.
     SoupSession* Session = nullptr;
     GCancellable* Cancel = nullptr;
     SoupWebsocketConnection* Socket = nullptr;
     std::vector<gulong> SocketHandlers;
+    GSource* StreamTimer = nullptr;
     std::unique_ptr<RtcPeer> Peer;  // its Send is the caller's once connected
     // The same, for its own events, which answer pings on GStreamer's
     // threads: set once made, and still there while it is let go (no event
@@ -107,6 +124,11 @@ struct PageMeeting::Inner : std::enable_shared_from_this<PageMeeting::Inner> {
     void MakePeer(const std::string& iceJson, bool offering);
     void HeardPeer(Channel channel, const std::string& text);
     void Hello();
+    void WatchCode(JsonObject* message);
+    void StartStream();
+    void SendStream();
+    // The server takes the stream no more, said with Lock held; the match goes on.
+    void StopStream(const std::string& why);
     // Ends everything GLib holds, on the meeting's thread.
     void Finish();
 };
@@ -294,6 +316,19 @@ void PageMeeting::Inner::Heard(const std::string& text) {
         }
     } else if (type == "paired") {
         Paired = true;
+        WatchCode(message);
+        if (Offering) StartStream();
+    } else if (type == "watch") {
+        WatchCode(message);
+    } else if (type == "watching") {
+        JsonNode* count = json_object_has_member(message, "count") ? json_object_get_member(message, "count") : nullptr;
+        if (count != nullptr && JSON_NODE_HOLDS_VALUE(count) && json_node_get_value_type(count) == G_TYPE_INT64) {
+            const std::lock_guard lock(Lock);
+            Watched.Count = std::max<gint64>(0, json_node_get_int(count));
+        }
+    } else if (type == "unwatched") {
+        const std::lock_guard lock(Lock);
+        StopStream(ShownText(StringField(message, "reason").value_or("no reason"), ShownLimit));
     } else if (type == "left") {
         Fail("the other player left before the match began");
     } else if (type == "refused") {
@@ -303,8 +338,13 @@ void PageMeeting::Inner::Heard(const std::string& text) {
 }
 
 void PageMeeting::Inner::SocketClosed() {
-    // Once the two are connected, the server lets go of both.
-    if (Paired || Connected) return;
+    // Once the two are connected, the server lets go of both, but for the
+    // host's stream.
+    if (Paired || Connected) {
+        const std::lock_guard lock(Lock);
+        StopStream("the match server cannot be reached any more");
+        return;
+    }
     bool waiting = false;
     {
         const std::lock_guard lock(Lock);
@@ -449,9 +489,66 @@ void PageMeeting::Inner::Hello() {
     });
 }
 
+// The match's watch code, from the server: the link for its watchers.
+void PageMeeting::Inner::WatchCode(JsonObject* message) {
+    const std::string code = StringField(message, "watch").value_or("");
+    if (!IsWatchCode(code)) return;
+    const std::lock_guard lock(Lock);
+    Watched.Link = WatchLink(Server, code);
+    Watched.Count = 0;
+}
+
+void PageMeeting::Inner::StartStream() {
+    if (StreamTimer != nullptr) return;
+    StreamTimer = g_timeout_source_new(StreamEveryMs);
+    g_source_set_callback(
+        StreamTimer,
+        [](gpointer data) -> gboolean {
+            Held(data).SendStream();
+            return G_SOURCE_CONTINUE;
+        },
+        Hold(*this), [](gpointer data) { LetGo(data, nullptr); });
+    g_source_attach(StreamTimer, Thread->Context());
+}
+
+// What was put since the last piece, in pieces of whole lines.
+void PageMeeting::Inner::SendStream() {
+    if (!Paired || !Offering || Ended) return;
+    std::string held;
+    {
+        const std::lock_guard lock(Lock);
+        held.swap(StreamReady);
+        held += HorizonHeld;
+        HorizonHeld.clear();
+    }
+    for (std::size_t at = 0; at < held.size();) {
+        std::size_t size = std::min(PieceLimit, held.size() - at);
+        if (at + size < held.size()) size = held.rfind('\n', at + size - 1) + 1 - at;
+        JsonNode* script = StringNode(held.substr(at, size));
+        SendToServer(ServerMessage("stream", "script", script));
+        at += size;
+    }
+}
+
+void PageMeeting::Inner::StopStream(const std::string& why) {
+    if (!Streaming) return;
+    Streaming = false;
+    StreamReady.clear();
+    HorizonHeld.clear();
+    StreamHeld.clear();
+    Watched.Stopped = why;
+}
+
 void PageMeeting::Inner::Finish() {
     if (Ended) return;
+    // What the host put last (the end line) goes before the socket closes.
+    SendStream();
     Ended = true;
+    if (StreamTimer != nullptr) {
+        g_source_destroy(StreamTimer);
+        g_source_unref(StreamTimer);
+        StreamTimer = nullptr;
+    }
     Peer.reset();
     Answering = nullptr;
     if (Cancel != nullptr) {
@@ -533,6 +630,28 @@ void PageMeeting::Close(std::uint32_t lingerMs, bool farewell) {
     if (farewell) In->Peer->SendText(Channel::Handshake, OneFlag("bye"));
     std::unique_lock lock(In->Lock);
     In->Changed.wait_for(lock, std::chrono::milliseconds(lingerMs), [&] { return In->Gone; });
+}
+
+void HostStream::Put(std::string_view line) {
+    const std::lock_guard lock(In->Lock);
+    if (!In->Offering || !In->Streaming) return;
+    // A horizon comes after every event before it, the end after all.
+    const bool horizon = line.ends_with(" horizon\n");
+    if (horizon || line.ends_with(" end\n")) {
+        In->StreamReady += In->StreamHeld;
+        In->StreamHeld.clear();
+        In->HorizonHeld.clear();
+        (horizon ? In->HorizonHeld : In->StreamReady) += line;
+    } else {
+        In->StreamHeld += line;
+    }
+    if (In->StreamReady.size() + In->StreamHeld.size() > StreamHeldLimit)
+        In->StopStream("the match server took none of the stream");
+}
+
+HostStream::Watch HostStream::State() const {
+    const std::lock_guard lock(In->Lock);
+    return In->Watched;
 }
 
 }  // namespace qv::webrtc

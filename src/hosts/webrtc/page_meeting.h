@@ -8,6 +8,10 @@
 // answers the other side's pings and hears its farewell. Once connected, it
 // carries the game's messages both ways (webrtc_wire.h).
 //
+// The room's maker keeps its socket to the server once paired and streams
+// the match's key script there for watchers, as the host page does
+// (www/watch.js): HostStream.
+//
 // Everything GLib runs on a thread of the meeting's own; the caller asks
 // for the state and the messages from its thread.
 
@@ -16,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hosts/webrtc/server_address.h"
@@ -74,11 +79,37 @@ public:
     void Close(std::uint32_t lingerMs, bool farewell);
 
     struct Inner;
+    std::shared_ptr<Inner> Parts() const { return In; }
 
 private:
     struct Loop;
     std::unique_ptr<Loop> Thread;
     std::shared_ptr<Inner> In;
+};
+
+// The host's stream of its match to the page's server, for the match's
+// watchers. It may be held past the meeting: it then takes lines and sends
+// nothing.
+class HostStream {
+public:
+    explicit HostStream(const PageMeeting& meeting) : In(meeting.Parts()) {}
+    // A whole line of the match's key script as recorded: its start line,
+    // a key event, a horizon or its end line. The room's maker sends them
+    // every 250 ms once the server paired the two (and what is left when
+    // the meeting ends), each piece up to and with the newest horizon, or
+    // the end: the server writes a piece's horizon after its events. The
+    // side that joined sends nothing.
+    void Put(std::string_view line);
+
+    struct Watch {
+        std::string Link;        // SERVER/#watch-live=CODE, once the server gave the code
+        std::int64_t Count = 0;  // how many watch, as the server says to the host
+        std::string Stopped;     // why the server no longer takes the stream, if it does not
+    };
+    Watch State() const;
+
+private:
+    std::shared_ptr<PageMeeting::Inner> In;
 };
 
 }  // namespace qv::webrtc

@@ -12,6 +12,7 @@ namespace qv::webrtc {
 namespace {
 
 constexpr std::size_t CodeLength = 11;
+constexpr std::size_t WatchCodeLength = 22;
 constexpr const char* JoinFragment = "join=";
 constexpr const char* ModuleName = "quindravolex.wasm";
 
@@ -23,12 +24,15 @@ struct TextDeleter {
 };
 using Text = std::unique_ptr<char, TextDeleter>;
 
-}  // namespace
-
-bool IsRoomCode(const std::string& code) {
-    return code.size() == CodeLength &&
+bool IsCodeOf(const std::string& code, std::size_t length) {
+    return code.size() == length &&
            std::all_of(code.begin(), code.end(), [](char c) { return g_ascii_isalnum(c) || c == '_' || c == '-'; });
 }
+
+}  // namespace
+
+bool IsRoomCode(const std::string& code) { return IsCodeOf(code, CodeLength); }
+bool IsWatchCode(const std::string& code) { return IsCodeOf(code, WatchCodeLength); }
 
 std::variant<ServerAddress, std::string> ParseServerAddress(const std::string& text, bool joining) {
     const std::string option = joining ? "--join-link" : "--online";
@@ -78,6 +82,10 @@ std::variant<ServerAddress, std::string> ParseServerAddress(const std::string& t
 
 std::string JoinLink(const ServerAddress& server, const std::string& code) {
     return server.Page + "#" + JoinFragment + code;
+}
+
+std::string WatchLink(const ServerAddress& server, const std::string& code) {
+    return server.Page + "#watch-live=" + code;
 }
 
 }  // namespace qv::webrtc

@@ -30,6 +30,12 @@ std::variant<ServerAddress, std::string> ParseServerAddress(const std::string& t
 // makes it.
 std::string JoinLink(const ServerAddress& server, const std::string& code);
 
+// The link that lets its holder watch the match `code` streams, as a
+// page makes it.
+std::string WatchLink(const ServerAddress& server, const std::string& code);
+// A watch code as the server makes them: 22 of A-Z a-z 0-9 _ -.
+bool IsWatchCode(const std::string& code);
+
 // A room's code as the server makes them: 11 of A-Z a-z 0-9 _ -.
 bool IsRoomCode(const std::string& code);
 

@@ -47,6 +47,7 @@ std::unique_ptr<net::Session> MeetThroughServer(const ServerMatchSettings& setti
     terms.Other = "the other player";
     terms.OtherVersion = "quindravolex: the other player runs another version of the game";
     terms.Gone = "quindravolex: the other player left the match";
+    if (settings.Stream != nullptr) settings.Stream->emplace(*meeting);
     const net::Player local = meeting->MadeTheRoom() ? net::Player::One : net::Player::Two;
     return net::AgreeOnMatch(std::make_unique<WebRtcWire>(std::move(meeting)), local, terms,
                              net::Waiting{stop, nullptr}, failure);

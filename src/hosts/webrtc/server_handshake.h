@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "hosts/net/session.h"
 #include "hosts/webrtc/page_meeting.h"
@@ -25,6 +26,9 @@ struct ServerMatchSettings {
     // Each new state of the meeting, for the player: the link to send, and
     // what goes on.
     std::function<void(const MeetingState&)> Shown;
+    // Where the stream of the match for its watchers is given, once met
+    // (it sends only from the room's maker).
+    std::optional<HostStream>* Stream = nullptr;
 };
 
 // The agreed match, at the moment both start; none, with the line why (none

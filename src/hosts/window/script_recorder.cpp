@@ -5,16 +5,16 @@
 
 namespace qv {
 
-void ScriptRecorder::Start(TimeOfDay start) { File.Put(StartLine(start)); }
+void ScriptRecorder::Start(TimeOfDay start) { Put(StartLine(start)); }
 
 void ScriptRecorder::Write(const ScriptEvent& event) {
-    File.Put(EventLine(event));
+    Put(EventLine(event));
     LastEvent = event.When;
 }
 
 void ScriptRecorder::Horizon(MachineTime now) {
     if (now - LastHorizon < HorizonStep || now <= LastEvent) return;
-    File.Put(HorizonLine(now));
+    Put(HorizonLine(now));
     LastHorizon = now;
 }
 

@@ -6,15 +6,19 @@
 // and now and then a horizon, so that the file read while it is written says
 // how far the match is known.
 
+#include <functional>
+#include <string_view>
+
 #include "hosts/shared/key_timeline.h"
-#include "hosts/window/line_file.h"
 #include "platform/machine_types.h"
 
 namespace qv {
 
 class ScriptRecorder {
 public:
-    explicit ScriptRecorder(LineFile& file) : File(file) {}
+    // Where each line goes: the recording's file, the match's stream.
+    using PutLine = std::function<void(std::string_view)>;
+    explicit ScriptRecorder(PutLine put) : Put(std::move(put)) {}
 
     void Start(TimeOfDay start);
     void Write(const ScriptEvent& event);
@@ -25,7 +29,7 @@ public:
     static constexpr MachineTime HorizonStep = Milliseconds(100);
 
 private:
-    LineFile& File;
+    PutLine Put;
     MachineTime LastHorizon = 0;
     MachineTime LastEvent = 0;
 };

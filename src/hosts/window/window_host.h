@@ -77,8 +77,9 @@ public:
     // Online play (window_online.cpp): the machine runs on the match's
     // clock, the keys go to the match, a recording gets both players' keys,
     // the frames shown go to the clock, and the window's title names the
-    // match; `who` names this side.
-    void PlayOnline(net::OnlineClock& clock, std::string who);
+    // match; `who` names this side, `titleNote` gives what the title adds
+    // (the watch link).
+    void PlayOnline(net::OnlineClock& clock, std::string who, std::function<std::string()> titleNote = nullptr);
     void SetTitle(const std::string& title);
     // Until the game shows its first frame, the window shows `lines`
     // (window_waiting.cpp).

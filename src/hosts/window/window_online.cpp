@@ -10,16 +10,16 @@
 
 namespace qv {
 
-void WindowHost::PlayOnline(net::OnlineClock& clock, std::string who) {
+void WindowHost::PlayOnline(net::OnlineClock& clock, std::string who, std::function<std::string()> titleNote) {
     Clock = &clock;
     Online = &clock;
     clock.OnRecorded = [this](const ScriptEvent& event) {
         if (Recorder) Recorder->Write(event);
     };
     net::Session& peer = clock.PeerSession();
-    LiveTitle = [&peer, who = std::move(who)] {
+    LiveTitle = [&peer, who = std::move(who), note = std::move(titleNote)] {
         return "QUINDRAVOLEX - " + who + " with " + peer.PeerName() + " - round trip " +
-               std::to_string(peer.RoundTripMs()) + " ms";
+               std::to_string(peer.RoundTripMs()) + " ms" + (note ? note() : "");
     };
     TitleShownAt = Wall.Now();
     SetTitle(LiveTitle());

@@ -6,7 +6,9 @@
 #    joins by it (--join-link); each window's title names the other
 #    player; a whole match, keys typed in both windows: both traces
 #    byte-identical, the two recordings the same, and their replay the very
-#    same trace;
+#    same trace; the first window, the host, streams the match to the server
+#    and prints its watch link, a watcher on it (curl SERVER/watch/CODE) is
+#    counted in the host's title, and what it got replays to that trace too;
 #  - the joining window killed in the middle of a match: the other ends once
 #    it has heard nothing for the silence limit, "connection lost", exit 4;
 #  - no match: a window that takes the TURN relay only from a server that
@@ -21,9 +23,9 @@
 set -euo pipefail
 game=$1 replay=$2 serve=$3
 work=$(mktemp -d)
-xvfb_pid= server_pid= pids=()
+xvfb_pid= server_pid= watcher_pid= pids=()
 cleanup() {
-  for pid in "${pids[@]}" $server_pid $xvfb_pid; do kill -KILL "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}" $watcher_pid $server_pid $xvfb_pid; do kill -KILL "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -86,6 +88,13 @@ meet() {
 }
 
 meet match
+watch_linked() { grep -q '#watch-live=' "$work/match-1.out"; }
+wait_for 60 watch_linked || fail "the hosting window printed no watch link: $(cat "$work/match-1.out")"
+watch_link=$(grep -o 'http://[^ ]*#watch-live=[A-Za-z0-9_-]*' "$work/match-1.out")
+[[ $watch_link == "$url#watch-live="* ]] || fail "the watch link is $watch_link"
+curl -sN "${url}watch/${watch_link##*=}" >"$work/watched.qvs" 2>"$work/watcher.err" &
+watcher_pid=$!
+wait_for 60 titled "$maker" " - 1 watching" || fail "the host's title counts no watcher: '$(title_of "$maker")'"
 for tries in 1 2 3; do
   press_in "$maker" space
   wait_for 20 in_play "$work/match-1.trace" && break
@@ -112,6 +121,14 @@ cmp <(grep -v ' horizon$' "$work/match-1.qvs") <(grep -v ' horizon$' "$work/matc
 cmp "$work/match-1.trace" "$work/replayed" || fail "the replay of the recording differs from the match"
 echo "ok: two windows through the page's server, a whole match, both traces and the replay identical" \
   "($(wc -l <"$work/match-1.trace") frames)"
+wait_for 30 exited "$watcher_pid" || fail "the watcher's stream did not end with the match"
+wait "$watcher_pid" || fail "the watcher's stream ended with $?"
+watcher_pid=
+grep -q ' end$' "$work/watched.qvs" || fail "the watcher's stream has no end line: $(tail -n 2 "$work/watched.qvs")"
+"$replay" "$work/watched.qvs" --trace "$work/watched.trace" || fail "the replay tool refused the watched stream"
+cmp "$work/match-1.trace" "$work/watched.trace" ||
+  fail "the watched match replays otherwise: $(diff "$work/match-1.trace" "$work/watched.trace" | head -n 4)"
+echo "ok: the host's match watched from $watch_link replays to its trace"
 
 meet silence
 press_in "$maker" space
