@@ -101,7 +101,9 @@ class StreamCheck:
                 self.horizon = when
                 continue
             kept.append(line + "\n")
+            # Times never go back, so no event comes before this one: the
+            # horizon written after the piece is never behind its last event.
+            self.horizon = when
             if action == "end":
                 self.ended = ends = True
-                self.horizon = when
         return Piece(begins, "".join(kept), self.horizon, ends)

@@ -137,9 +137,13 @@ class WatchStream(unittest.TestCase):
             fresh = await Watcher.open(self.server, again["watch"])
             await fresh.until("200 horizon\n")
             self.assertEqual(fresh.text, START + "100 down space\n200 horizon\n# 1 watching\n")
+            # A piece of events alone: the horizon after it is its last event's, never one behind it.
+            await host.send({"type": "stream", "script": "300 down h\n"})
+            await fresh.until("300 down h\n300 horizon\n")
             # The host leaving cuts the match short: the reply ends where it was known.
             await host.close()
-            self.assertEqual(await fresh.to_end(), START + "100 down space\n200 horizon\n# 1 watching\n")
+            self.assertEqual(await fresh.to_end(),
+                             START + "100 down space\n200 horizon\n# 1 watching\n300 down h\n300 horizon\n")
             again_late = await Watcher.open(self.server, code)
             self.assertEqual(await again_late.to_end(), whole)
             for watcher in (fresh, again_late):
