@@ -222,10 +222,13 @@ class RedisMatches(LiveMatches):
         if ended:
             await self._let_go(code, copy)
             return Update(script, copy.horizon, watchers, True)
+        # The script as read is this watcher's first update; what the channel
+        # said since comes after it, as to every watcher of the copy.
+        first = Update(copy.script(), copy.horizon, watchers, False)
         copy.listeners[listener] = None
         copy.ready.set_result(None)
         self._update_early(code, copy)
-        return Update(copy.script(), copy.horizon, watchers, False)
+        return first
 
     def _admitted(self, answer: list[Any]) -> tuple[int, bool]:
         if answer[0] == -1:

@@ -475,6 +475,29 @@ class RedisStore(StoreChecks, unittest.TestCase):
         self.run_async(play())
 
 
+    def test_the_first_watcher_of_a_process_gets_each_piece_once(self):
+        """What the channel says while the first watcher's script is read (a
+        busy process hears it before the answer) comes after that script, once."""
+        async def play():
+            store = self.make_store(10)
+            code = await store.open()
+            await store.append(code, "start 07:30:00.00\n", 0)
+            read = store.watching._run
+
+            async def read_while_played(script, *arguments):
+                answer = await read(script, *arguments)
+                if script is redis_matches.WATCH:
+                    await store.append(code, "250 down space\n", 300 * MS)
+                    await self.settle()
+                return answer
+            store.watching._run = read_while_played
+            heard = []
+            first = await store.watch(code, heard.append)
+            self.assertEqual(first.text + "".join(update.text for update in heard),
+                             "start 07:30:00.00\n250 down space\n")
+            self.assertEqual([first.horizon] + [update.horizon for update in heard], [0, 300 * MS])
+        self.run_async(play())
+
     def test_a_process_gone_without_a_word_is_no_longer_counted(self):
         if not self.apart:
             self.skipTest("needs two processes")
