@@ -117,8 +117,10 @@ async function playMatch(host, joiner, { playMs = 3000, during = null, cpu = fal
 
 // A host page and the page that opened its link, one in each browser, both
 // opened with ?trace, the host with the options in `query` (its choices are
-// the match's).
+// the match's). `url` is the server of both, or the host's and the joiner's
+// (two servers sharing rooms): the joiner opens the link at its own.
 async function pair(browsers, url, errors, setup, query = '?trace') {
+  const [hostUrl, joinerUrl] = Array.isArray(url) ? url : [url, url];
   const pages = [];
   for (const browser of browsers) {
     const page = await (await browser.newContext()).newPage();
@@ -126,13 +128,21 @@ async function pair(browsers, url, errors, setup, query = '?trace') {
     pages.push(page);
   }
   const [host, joiner] = pages;
-  await host.goto(`${url}${query}`);
+  await host.goto(`${hostUrl}${query}`);
   await host.click('#play-online');
   await host.waitForFunction(() => window.qvOnline.state === 'waiting', null, { timeout: 30000 });
   const link = await host.inputValue('#online-address');
-  await joiner.goto(link.replace('#', '?trace#'));
+  await joiner.goto(servedAt(link, joinerUrl).replace('#', '?trace#'));
   if (setup) await setup(joiner);
   return pages;
+}
+
+// A link of one server's (a room's, a match's to watch) at another sharing
+// its rooms and matches.
+function servedAt(link, url) {
+  const moved = new URL(link);
+  moved.host = new URL(url).host;
+  return moved.href;
 }
 
 // The seconds of play a trace holds.
@@ -150,4 +160,4 @@ function firstDifference(a, b) {
   return 'none';
 }
 
-module.exports = { pair, playMatch, playSeconds, firstDifference, drives, stageOf, started };
+module.exports = { pair, servedAt, playMatch, playSeconds, firstDifference, drives, stageOf, started };

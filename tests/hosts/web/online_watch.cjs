@@ -12,7 +12,12 @@
 // script that replays to the players' trace. A host that leaves in the
 // middle of play has its watcher hold and say the stream ended, having shown
 // the other player's match up to there.
-// Usage: node online_watch.cjs SITE_DIR NATIVE_REPLAY_TOOL GAME OUT_DIR
+// With --redis, the same on three server processes sharing rooms and live
+// matches through a redis-server of the test's own on 127.0.0.1: the host
+// page on the first, the joining page on the second, every watcher (and the
+// window's curl) on the third. Skipped (77) without redis-server or
+// python3-redis.
+// Usage: node online_watch.cjs SITE_DIR NATIVE_REPLAY_TOOL GAME OUT_DIR [--redis]
 //   (playwright-core on NODE_PATH)
 'use strict';
 
@@ -22,16 +27,44 @@ const { spawn, spawnSync } = require('child_process');
 const { chromium } = require('playwright-core');
 
 const { launchChromium, webrtcFlags } = require('./chromium.cjs');
-const { pair, playMatch, firstDifference } = require('./online_play.cjs');
+const { pair, servedAt, playMatch, firstDifference } = require('./online_play.cjs');
 const { startServer } = require('./page_server.cjs');
+const { redisMissing, startRedis } = require('./redis_server.cjs');
 const { check, runChecks } = require('./tally.cjs');
 
-const [siteDir, nativeTool, game, outDir] = process.argv.slice(2);
-if (!siteDir || !nativeTool || !game || !outDir) {
-  console.error('usage: node online_watch.cjs SITE_DIR NATIVE_REPLAY_TOOL GAME OUT_DIR');
+const [siteDir, nativeTool, game, outDir, shared, ...rest] = process.argv.slice(2);
+if (!siteDir || !nativeTool || !game || !outDir || ![undefined, '--redis'].includes(shared) || rest.length) {
+  console.error('usage: node online_watch.cjs SITE_DIR NATIVE_REPLAY_TOOL GAME OUT_DIR [--redis]');
   process.exit(2);
 }
+if (shared) {
+  const missing = redisMissing();
+  if (missing) {
+    console.log(`SKIP watching across server processes: ${missing}`);
+    process.exit(77);
+  }
+}
 fs.mkdirSync(outDir, { recursive: true });
+
+// The servers: one; or, with --redis, three processes sharing one Redis.
+// Their addresses for the host page, the joining page and the watchers.
+async function startServers(started) {
+  if (!shared) {
+    const { server, url } = await startServer(siteDir);
+    started.push(server);
+    return { host: url, joiner: url, watcher: url };
+  }
+  const { redis, url: redisUrl } = await startRedis();
+  started.push(redis);
+  const urls = [];
+  for (let i = 0; i < 3; i += 1) {
+    const { server, url } = await startServer(siteDir, undefined, ['--redis', redisUrl]);
+    started.push(server);
+    urls.push(url);
+  }
+  check('three server processes at three addresses', new Set(urls).size === 3, urls.join(' '));
+  return { host: urls[0], joiner: urls[1], watcher: urls[2] };
+}
 
 // A watcher's page, with its frame trace.
 async function watcher(browser, link, errors) {
@@ -44,28 +77,32 @@ const traceOf = async (page) => (await page.evaluate(() => window.qvTraceLines))
 const watchedOf = (page) => page.evaluate(() => JSON.parse(JSON.stringify(window.qvWatching)));
 
 async function main() {
-  const { server, url } = await startServer(siteDir);
+  const started = [];
   const browsers = [await launchChromium(chromium, webrtcFlags('127.0.0.1')),
     await launchChromium(chromium, webrtcFlags('127.0.0.1')), await launchChromium(chromium, [])];
   const errors = [];
   let windowWatch = null;
   try {
-    const [host, joiner] = await pair(browsers.slice(0, 2), url, errors);
+    const at = await startServers(started);
+    const [host, joiner] = await pair(browsers.slice(0, 2), [at.host, at.joiner], errors);
     const room = (await host.inputValue('#online-address')).split('#join=')[1];
     const links = await Promise.all([host, joiner].map((page) => page.waitForFunction(
       () => !document.getElementById('watch-link').hidden, null, { timeout: 60000 })
       .then(() => page.inputValue('#watch-address'), () => null)));
-    const link = links[0];
+    // Each player's link is at its own server; the watchers open it at theirs.
+    const watchAt = links.map((shown) => (shown ? servedAt(shown, at.watcher) : null));
+    const link = watchAt[0];
     const code = /#watch-live=([A-Za-z0-9_-]{22})$/.exec(link || '');
-    check('both players show the same watch link, unrelated to the room\'s', code && links[1] === link &&
+    check('both players show the same watch link, unrelated to the room\'s', code && watchAt[1] === link &&
       !code[1].includes(room), JSON.stringify(links));
     if (!code) return;
 
-    // One watcher before the match starts, and the window from the stream.
+    // One watcher before the match starts, and the window from the stream
+    // (kept beside its trace).
     const early = await watcher(browsers[2], link, errors);
     const windowTrace = path.join(outDir, 'window.jsonl');
-    windowWatch = spawn('bash', ['-c', 'curl -sN "$1" | "$2" --watch - --trace "$3"', 'watch',
-      `${url}watch/${code[1]}`, game, windowTrace],
+    windowWatch = spawn('bash', ['-c', 'curl -sN "$1" | tee "$4" | "$2" --watch - --trace "$3"', 'watch',
+      `${at.watcher}watch/${code[1]}`, game, windowTrace, path.join(outDir, 'window-stream.qvs')],
     { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
     let windowSaid = '';
     windowWatch.stderr.on('data', (chunk) => { windowSaid += chunk; });
@@ -140,7 +177,7 @@ async function main() {
       JSON.stringify(match.online.map((o) => o.text)));
 
     // A wrong watch code is refused in one sentence.
-    const wrong = await watcher(browsers[2], `${url}#watch-live=${'A'.repeat(22)}`, errors);
+    const wrong = await watcher(browsers[2], `${at.watcher}#watch-live=${'A'.repeat(22)}`, errors);
     const refused = await wrong.waitForFunction(() => /cannot be watched/.test(
       document.getElementById('watch-state').textContent), null, { timeout: 30000 })
       .then(() => wrong.textContent('#watch-state'), () => null);
@@ -151,10 +188,10 @@ async function main() {
     // --- A host that leaves in the middle of play -------------------------------------
     // Its watcher holds where the stream was known, then says the stream ended; what
     // it showed is the other player's match up to there.
-    const [leaver, stayer] = await pair(browsers.slice(0, 2), url, errors);
+    const [leaver, stayer] = await pair(browsers.slice(0, 2), [at.host, at.joiner], errors);
     const cutLink = await leaver.waitForFunction(() => !document.getElementById('watch-link').hidden, null,
       { timeout: 60000 }).then(() => leaver.inputValue('#watch-address'), () => null);
-    const cut = await watcher(browsers[2], cutLink, errors);
+    const cut = await watcher(browsers[2], servedAt(cutLink, at.watcher), errors);
     await Promise.all([leaver, stayer].map((page) => page.waitForFunction(() => window.qvOnline.delayTicks > 0 &&
       document.body.dataset.stage === 'title', null, { timeout: 60000 }).catch(() => {})));
     await leaver.waitForTimeout(500);
@@ -177,7 +214,7 @@ async function main() {
   } finally {
     if (windowWatch && windowWatch.exitCode === null) windowWatch.kill();
     for (const browser of browsers) await browser.close().catch(() => {});
-    server.kill();
+    for (const child of started) child.kill();
   }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The page's server (tools/serve-page) on 127.0.0.1 for a test, with the
 // address it says it serves at; PORT, if given, is the port to take (a
-// server started again where it was).
+// server started again where it was); EXTRA, more of its arguments.
 'use strict';
 
 const path = require('path');
@@ -9,9 +9,9 @@ const { spawn } = require('child_process');
 
 const root = path.resolve(__dirname, '../../..');
 
-function startServer(siteDir, port) {
-  const server = spawn(path.join(root, 'tools/serve-page'), [siteDir, ...(port ? ['--port', String(port)] : [])],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+function startServer(siteDir, port, extra = []) {
+  const server = spawn(path.join(root, 'tools/serve-page'),
+    [siteDir, ...(port ? ['--port', String(port)] : []), ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let out = '';
     server.stdout.on('data', (chunk) => {
