@@ -45,11 +45,13 @@ awk '/^```$/ { inside = !inside; if (!inside && found) exit; next }
   sed -e "s/ADDRESS/$server/" -e "s|SECRET|$secret|" -e "s/SITE/quindravolex.test/" >"$work/turnserver.conf"
 grep -q '^denied-peer-ip=' "$work/turnserver.conf" || { echo "FAIL: no turnserver.conf lines found in README.md"; exit 1; }
 printf 'simple-log\nlog-file=stdout\npidfile=%s/turnserver.pid\n' "$work" >>"$work/turnserver.conf"
-inns turnserver -c "$work/turnserver.conf" >"$work/turnserver.log" 2>&1 &
+# Started without the shell function, so that the id kept is the server's
+# own (ip execs it), not that of a subshell the cleanup would stop alone.
+ip netns exec "$ns" turnserver -c "$work/turnserver.conf" >"$work/turnserver.log" 2>&1 &
 pids+=($!)
 listen=()
 for address in "${allowed[@]}" "${denied[@]}"; do listen+=(-L "$address"); done
-inns turnutils_peer "${listen[@]}" >"$work/peer.log" 2>&1 &
+ip netns exec "$ns" turnutils_peer "${listen[@]}" >"$work/peer.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do
   inns ss -Hlun "sport = :3478" | grep -q . && inns ss -Hlun "sport = :3480" | grep -q . && break
