@@ -97,12 +97,12 @@ async function main() {
       !code[1].includes(room), JSON.stringify(links));
     if (!code) return;
 
-    // One watcher before the match starts, and the window from the stream
-    // (kept beside its trace).
+    // One watcher before the match starts, and the window from the stream,
+    // by the README's command.
     const early = await watcher(browsers[2], link, errors);
     const windowTrace = path.join(outDir, 'window.jsonl');
-    windowWatch = spawn('bash', ['-c', 'curl -sN "$1" | tee "$4" | "$2" --watch - --trace "$3"', 'watch',
-      `${at.watcher}watch/${code[1]}`, game, windowTrace, path.join(outDir, 'window-stream.qvs')],
+    windowWatch = spawn('bash', ['-c', 'curl -sN "$1" | "$2" --watch - --trace "$3"', 'watch',
+      `${at.watcher}watch/${code[1]}`, game, windowTrace],
     { stdio: ['ignore', 'ignore', 'pipe'], env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
     let windowSaid = '';
     windowWatch.stderr.on('data', (chunk) => { windowSaid += chunk; });
