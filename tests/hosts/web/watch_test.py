@@ -276,11 +276,23 @@ class Upload:
     async def until(self, wanted):
         """Reads the reply until it holds `wanted` (chunk sizes and all); the text from there on."""
         while wanted.encode() not in self.heard:
-            chunk = await asyncio.wait_for(self.reader.read(65536), 20)
-            if not chunk:
-                raise AssertionError(f"the reply ended before {wanted!r}: {self.heard!r}")
-            self.heard += chunk
+            await self.more()
         return self.heard[self.heard.index(wanted.encode()):].decode(errors="replace")
+
+    async def line(self, start):
+        """Reads the reply until a whole line beginning with `start` came (the
+        headers may come in a read of their own); that line."""
+        await self.until(start)
+        while b"\n" not in self.heard[self.heard.index(start.encode()):]:
+            await self.more()
+        rest = self.heard[self.heard.index(start.encode()):].decode(errors="replace")
+        return rest[:rest.index("\n") + 1]
+
+    async def more(self):
+        chunk = await asyncio.wait_for(self.reader.read(65536), 20)
+        if not chunk:
+            raise AssertionError(f"the reply ended early: {self.heard!r}")
+        self.heard += chunk
 
     def close(self):
         self.writer.close()
@@ -303,7 +315,7 @@ class HostedStream(unittest.TestCase):
         async def play():
             upload = await Upload.open(self.server.port)
             upload.send(START)
-            said = await upload.until("\n")
+            said = await upload.line("watch this match: ")
             link = re.search(r"watch this match: (http://\S+)/#watch-live=([A-Za-z0-9_-]{22})\n", said)
             self.assertIsNotNone(link, said)
             self.assertEqual(link.group(1), f"http://127.0.0.1:{self.server.port}")
@@ -334,7 +346,7 @@ class HostedStream(unittest.TestCase):
                 with self.subTest(name):
                     upload = await Upload.open(self.server.port, "127.0.0.41")
                     upload.send(script)
-                    said = await upload.until("refused")
+                    said = await upload.line("refused")
                     self.assertTrue(said.startswith(f"refused: {reason}; the match has ended for its watchers\n"),
                                     said)
                     # The host's recording goes on being taken, and dropped, to its end.
@@ -364,7 +376,7 @@ class HostedStream(unittest.TestCase):
             await web.TCPSite(runner, "127.0.0.1", port).start()
             upload = await Upload.open(port)
             upload.send(START + "100 down up\n200 horizon\n")
-            code = re.search(r"#watch-live=([A-Za-z0-9_-]{22})", await upload.until("\n")).group(1)
+            code = re.search(r"#watch-live=([A-Za-z0-9_-]{22})", await upload.line("watch this match: ")).group(1)
             for _ in range(200):  # until the server has read the lines sent
                 if store.matches[code].size:
                     break
