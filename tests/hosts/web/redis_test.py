@@ -196,22 +196,8 @@ class SharedRooms(unittest.TestCase):
     def test_leaving_and_refusals_are_heard_across_processes(self):
         one, two, _ = self.servers
 
-        async def play():
-            # The joiner's page leaving, and the creator's.
-            for leaver in ("joiner", "creator"):
-                a = await Page.open(one, "127.0.0.8")
-                await a.send({"type": "create"})
-                room = await a.hear()
-                b = await Page.open(two, "127.0.0.9")
-                await b.send({"type": "join", "room": room["room"]})
-                await b.hear()
-                await a.hear()
-                gone, stays = (b, a) if leaver == "joiner" else (a, b)
-                await gone.close()
-                self.assertEqual(await stays.hear(), {"type": "left"})
-                self.assertEqual(await stays.hear(), aiohttp.WSMsgType.CLOSE)
-                await stays.close()
-            # A joiner's bad signal ends it there, and the creator hears it left.
+        async def paired():
+            """A creator's page on the first process and its joiner on the second, paired."""
             a = await Page.open(one, "127.0.0.8")
             await a.send({"type": "create"})
             room = await a.hear()
@@ -219,6 +205,19 @@ class SharedRooms(unittest.TestCase):
             await b.send({"type": "join", "room": room["room"]})
             await b.hear()
             await a.hear()
+            return a, b
+
+        async def play():
+            # The joiner's page leaving, and the creator's.
+            for leaver in ("joiner", "creator"):
+                a, b = await paired()
+                gone, stays = (b, a) if leaver == "joiner" else (a, b)
+                await gone.close()
+                self.assertEqual(await stays.hear(), {"type": "left"})
+                self.assertEqual(await stays.hear(), aiohttp.WSMsgType.CLOSE)
+                await stays.close()
+            # A joiner's bad signal ends it there, and the creator hears it left.
+            a, b = await paired()
             await b.send({"type": "signal", "data": {"description": {"type": "pranswer", "sdp": ""}}})
             self.assertEqual(await b.refusal(), (refused(match_rooms.MALFORMED), aiohttp.WSMsgType.CLOSE, 4000))
             self.assertEqual(await a.hear(), {"type": "left"})

@@ -85,7 +85,9 @@ def script_of(reply):
     return "".join(line + "\n" for line in reply.splitlines() if not line.startswith("#") and "horizon" not in line)
 
 
-class WatchStream(unittest.TestCase):
+class OnOneServer(unittest.TestCase):
+    """Tests sharing one server, which must end without a traceback."""
+
     @classmethod
     def setUpClass(cls):
         cls.server = Server()
@@ -95,6 +97,9 @@ class WatchStream(unittest.TestCase):
         output = cls.server.output()
         cls.server.stop()
         assert "Traceback" not in output, output[output.index("Traceback"):][:3000]
+
+
+class WatchStream(OnOneServer):
 
     def run_async(self, coroutine):
         return asyncio.run(asyncio.wait_for(coroutine, 120))
@@ -298,18 +303,8 @@ class Upload:
         self.writer.close()
 
 
-class HostedStream(unittest.TestCase):
+class HostedStream(OnOneServer):
     """A match played elsewhere, streamed with PUT /stream and watched from its link."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.server = Server()
-
-    @classmethod
-    def tearDownClass(cls):
-        output = cls.server.output()
-        cls.server.stop()
-        assert "Traceback" not in output, output[output.index("Traceback"):][:3000]
 
     def test_a_match_streamed_by_its_host_is_watched_from_its_link(self):
         async def play():
